@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+// A run-time error as the program reports it: a number and a description.
+// Every layer raises this one type; the error path of a procedure catches it
+// and hands it on (usually to ReportError).
+class AppError : public std::runtime_error
+{
+public:
+    AppError(int number, const QString& description)
+        : std::runtime_error(description.toStdString()), m_number(number),
+          m_description(description)
+    {
+    }
+
+    int Number() const { return m_number; }
+    const QString& Description() const { return m_description; }
+
+private:
+    int m_number;
+    QString m_description;
+};
+
+// Error numbers of the run-time library that the program raises or tells apart.
+namespace ErrNo {
+inline constexpr int InvalidProcedureCall = 5; // "Invalid procedure call or argument"
+inline constexpr int Overflow = 6;
+inline constexpr int TypeMismatch = 13;
+inline constexpr int BadFileName = 52; // "Bad file name or number"
+inline constexpr int FileNotFound = 53;
+inline constexpr int FileAlreadyOpen = 55;
+inline constexpr int FileAlreadyExists = 58;
+inline constexpr int DiskFull = 61;
+inline constexpr int DeviceUnavailable = 68;
+inline constexpr int PermissionDenied = 70;
+inline constexpr int DiskNotReady = 71;
+inline constexpr int PathFileAccessError = 75;
+inline constexpr int PathNotFound = 76;
+inline constexpr int InvalidUseOfNull = 94;
+
+// Database engine errors.
+inline constexpr int DbCannotOpen = 3024;     // file not found
+inline constexpr int DbNoSuchTable = 3078;    // no input table or query of that name
+inline constexpr int DbLocked = 3260;         // locked by another program
+inline constexpr int DbItemNotFound = 3265;   // no column / item of that name
+inline constexpr int DbNotADatabase = 3343;   // unrecognised database format
+inline constexpr int DbNoCurrentRecord = 3021;
+inline constexpr int DbObjectClosed = 3420;   // object invalid or no longer set
+inline constexpr int DbSqliteBase = 30000;    // other SQLite failures: base + extended result code
+} // namespace ErrNo

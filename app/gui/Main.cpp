@@ -1,0 +1,6 @@
+#include "app/gui/Main.h"
+
+int Main()
+{
+    return 0;
+}

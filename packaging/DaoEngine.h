@@ -1,0 +1,145 @@
+#pragma once
+
+// The database engine over SQLite 3 files, with the operations the packaging
+// code relies on (the DAO object model: engine, workspace, database,
+// recordset, field).
+//
+// * Values cross as QVariant: Null is an invalid QVariant; text QString;
+//   whole numbers qint64; real double; dates QDateTime. A QDateTime is written
+//   as SQLite's own date text "YYYY-MM-DD HH:MM:SS"; such a text read from a
+//   column whose declared type contains DATE or TIME comes back as QDateTime.
+// * Every failure raises AppError: 3024 missing file, 3343 not a database in
+//   our format, 3078 missing table or query, 3265 missing column or item,
+//   3260 locked by another program (after waiting a few seconds), 3021 no
+//   current record, 3420 object closed; any other SQLite failure
+//   ErrNo::DbSqliteBase + SQLite's extended result code, with SQLite's message.
+//   Descriptions name the table, column or file.
+// * A dynaset's membership is fixed when it is opened: it keeps the row keys
+//   of its rows and holds no statement open while it is not being walked, so
+//   no read or write transaction stays open on the file between calls.
+// * Jet's "DELETE * FROM t" is accepted as "DELETE FROM t".
+// * The engine never changes the journal mode of a file it opens.
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+class Database;
+class Recordset;
+struct Connection; // the open sqlite3 handle, shared by a database and its recordsets
+
+namespace Dao {
+inline constexpr int dbOpenDynaset = 2;
+inline constexpr int dbVersion30 = 32;
+inline constexpr int dbUpdateRegular = 1;
+
+bool IsNull(const QVariant& value);
+} // namespace Dao
+
+class Workspace
+{
+public:
+    // A shared, writable database. A missing file fails with 3024 and is
+    // never created; a file that is not an SQLite database fails with 3343.
+    std::shared_ptr<Database> OpenDatabase(const QString& path);
+};
+
+class DBEngine
+{
+public:
+    Workspace& Workspaces(int index);
+
+    // Writes a compacted copy of source at destination (VACUUM INTO) in
+    // rollback-journal mode, readable and writable by the owner only; the
+    // source is left untouched. Fails when the destination exists.
+    void CompactDatabase(const QString& source, const QString& destination,
+                         int options = Dao::dbVersion30);
+
+private:
+    Workspace m_workspace;
+};
+
+class Field
+{
+public:
+    Field(Recordset* owner, int column) : m_owner(owner), m_column(column) {}
+    QVariant Value() const;
+    // Only on the row being added (between AddNew and Update).
+    void SetValue(const QVariant& value);
+    QString Name() const;
+
+private:
+    Recordset* m_owner;
+    int m_column;
+};
+
+class Database : public std::enable_shared_from_this<Database>
+{
+public:
+    explicit Database(std::shared_ptr<Connection> connection);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    QString Name() const; // the file's path
+
+    // Runs an action query; the rows are gone when it returns.
+    void Execute(const QString& sql);
+
+    // Opens a dynaset over "SELECT * FROM <table> [AS alias] [WHERE ...] [ORDER BY ...]".
+    std::shared_ptr<Recordset> OpenRecordset(const QString& sql, int type = Dao::dbOpenDynaset);
+
+    // Groups the following updates into one transaction; CommitTrans makes
+    // them durable (on disk when it returns), Rollback drops them.
+    void BeginTrans();
+    void CommitTrans();
+    void Rollback();
+
+    // Releases the file: it may then be measured, copied or deleted.
+    // Recordsets opened on it fail with 3420 afterwards.
+    void Close();
+    bool IsOpen() const;
+
+private:
+    std::shared_ptr<Connection> m_connection;
+};
+
+class Recordset
+{
+public:
+    Recordset(std::shared_ptr<Connection> connection, const QString& sql);
+    ~Recordset();
+    Recordset(const Recordset&) = delete;
+    Recordset& operator=(const Recordset&) = delete;
+
+    // Both true exactly when the set is empty; EOF also after MoveNext past the last row.
+    bool Eof() const;
+    bool Bof() const;
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();
+    int RecordCount() const;
+
+    // Field of the current row (or of the row being added), by column name;
+    // 3265 when the recordset has no such column.
+    Field Fields(const QString& name);
+    QVariant Value(const QString& name); // Fields(name).Value()
+
+    // Appending: AddNew, assign columns (Collect or Fields(name).SetValue), Update.
+    void AddNew();
+    void Collect(const QString& name, const QVariant& value);
+    void Update(int type = Dao::dbUpdateRegular, bool force = false);
+
+    QString TableName() const;
+    int ColumnCount() const;
+    QString ColumnName(int column) const;
+
+private:
+    friend class Field;
+    QVariant columnValue(int column);
+    void setColumnValue(int column, const QVariant& value);
+    int columnIndex(const QString& name) const;
+
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

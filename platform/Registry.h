@@ -1,0 +1,49 @@
+#pragma once
+
+// The system registry, as the installation check and the About box read it.
+//
+// HKEY_LOCAL_MACHINE is a read-only INI file, HKEY_LOCAL_MACHINE.ini, in the
+// system configuration directory (the first directory of XDG_CONFIG_DIRS,
+// /etc/xdg when unset). Each section is a key path exactly as the registry
+// writes it, backslashes included; each entry is a value name, its text the
+// value's data (a text value, type REG_SZ, stored with its terminating zero).
+//
+//   [Software\Microsoft\Windows\CurrentVersion\Uninstall\ZVK QTM Database System]
+//   UninstallString=/usr/bin/zvk-uninstall /srv/qtm/INSTALL.LOG
+//
+// The calls return the platform's status codes: 0 done, 2 key or value
+// absent, 5 the file cannot be read, 234 the value does not fit the buffer.
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+namespace Registry {
+
+using HKEY = std::uint32_t;
+inline constexpr HKEY HKEY_LOCAL_MACHINE = 0x80000002u;
+
+inline constexpr long ERROR_SUCCESS = 0;
+inline constexpr long ERROR_FILE_NOT_FOUND = 2;
+inline constexpr long ERROR_ACCESS_DENIED = 5;
+inline constexpr long ERROR_MORE_DATA = 234;
+
+inline constexpr std::uint32_t REG_SZ = 1;
+inline constexpr std::uint32_t REG_DWORD = 4;
+
+// Full path of the INI file that stands for HKEY_LOCAL_MACHINE.
+QString MachineFilePath();
+
+// Opens subKey under root; *result receives a handle (0 on failure).
+long RegOpenKeyExA(HKEY root, const QByteArray& subKey, std::uint32_t options,
+                   std::uint32_t samDesired, HKEY* result);
+
+// Reads a value into data (size bytes on entry); *size receives the number of
+// bytes stored, the terminating zero of a text included. ERROR_MORE_DATA when
+// the value with its zero does not fit; *type receives REG_SZ or REG_DWORD.
+long RegQueryValueExA(HKEY key, const QByteArray& valueName, std::uint32_t reserved,
+                      std::uint32_t* type, char* data, std::uint32_t* size);
+
+long RegCloseKey(HKEY key);
+
+} // namespace Registry

@@ -1,0 +1,63 @@
+#include "TestSupport.h"
+
+#include "app/mdlGlobal.h"
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+#include "platform/ProcessEnd.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+
+TestEnv::TestEnv()
+{
+    m_oldConfigHome = qgetenv("XDG_CONFIG_HOME");
+    m_oldConfigDirs = qgetenv("XDG_CONFIG_DIRS");
+    QDir().mkpath(configHome());
+    QDir().mkpath(systemConfig());
+    qputenv("XDG_CONFIG_HOME", configHome().toLocal8Bit());
+    qputenv("XDG_CONFIG_DIRS", systemConfig().toLocal8Bit());
+    ProcessEnd::setHandler([](int status) { throw FatalExit(status); });
+    Clock::setSource({});
+    MessageBox::clearQueuedAnswers();
+    MessageBox::clearHistory();
+    mdlGlobal::Reset();
+}
+
+TestEnv::~TestEnv()
+{
+    mdlGlobal::Reset();
+    MessageBox::clearQueuedAnswers();
+    Clock::setSource({});
+    ProcessEnd::setHandler({});
+    qputenv("XDG_CONFIG_HOME", m_oldConfigHome);
+    qputenv("XDG_CONFIG_DIRS", m_oldConfigDirs);
+}
+
+QString TestEnv::configHome() const { return m_dir.path() + QStringLiteral("/config"); }
+QString TestEnv::systemConfig() const { return m_dir.path() + QStringLiteral("/xdg"); }
+QString TestEnv::path(const QString& relative) const { return m_dir.path() + '/' + relative; }
+
+bool EndsProcess(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const FatalExit&) {
+        return true;
+    }
+    return false;
+}
+
+QString LastMessage()
+{
+    const auto& shown = MessageBox::history();
+    return shown.isEmpty() ? QString() : shown.last().text;
+}
+
+QByteArray FileHash(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+}

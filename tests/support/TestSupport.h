@@ -1,0 +1,49 @@
+#pragma once
+
+// Fixtures shared by the test executables.
+
+#include <QString>
+#include <QTemporaryDir>
+#include <exception>
+#include <functional>
+
+// Thrown by the test's process-end handler in place of ending the process.
+struct FatalExit : std::exception
+{
+    int status;
+    explicit FatalExit(int s) : status(s) {}
+    const char* what() const noexcept override { return "process end requested"; }
+};
+
+// One test's isolated world: a private XDG_CONFIG_HOME and XDG_CONFIG_DIRS,
+// fatal exits that throw FatalExit, no queued message-box answers, an empty
+// message history, the system clock and fresh module state. Restores the
+// process-end and clock hooks when it goes away.
+class TestEnv
+{
+public:
+    TestEnv();
+    ~TestEnv();
+    TestEnv(const TestEnv&) = delete;
+    TestEnv& operator=(const TestEnv&) = delete;
+
+    QString root() const { return m_dir.path(); }
+    QString configHome() const;   // XDG_CONFIG_HOME
+    QString systemConfig() const; // first directory of XDG_CONFIG_DIRS
+    // A scratch path under the root (not created).
+    QString path(const QString& relative) const;
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldConfigHome;
+    QByteArray m_oldConfigDirs;
+};
+
+// Runs f and reports whether it ended the process (threw FatalExit).
+bool EndsProcess(const std::function<void()>& f);
+
+// The text of the last message box shown (empty when none).
+QString LastMessage();
+
+// SHA-256 of a file's bytes, to show that a file was not changed.
+QByteArray FileHash(const QString& path);
