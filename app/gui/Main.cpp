@@ -1,6 +1,27 @@
 #include "app/gui/Main.h"
 
+#include "app/ReportError.h"
+#include "platform/gui/WidgetMessageBox.h"
+#include "ui/frmMain.h"
+
+#include <QApplication>
+
 int Main()
 {
-    return 0;
+    try {
+        WidgetMessageBox::Install();
+        QApplication::setApplicationName(QStringLiteral("QTM Database Assistant Wizard"));
+        QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
+                                                .arg(QTM_VERSION_MAJOR)
+                                                .arg(QTM_VERSION_MINOR)
+                                                .arg(QTM_VERSION_REVISION));
+        // The window is created, loaded and only then drawn; the program
+        // ends when it has closed.
+        frmMain form;
+        form.Form_Load();
+        form.show();
+        return QApplication::exec();
+    } catch (const AppError& error) {
+        ReportError(error);
+    }
 }

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/ViewInterfaces.h"
+
+// Records what the start-up procedures put on the window.
+struct FakeStartupView : IStartupView
+{
+    QString errMsg;
+    QString pathName;
+    bool errMsgShown = false;
+    bool pathNameShown = false;
+
+    void SetErrMsgCaption(const QString& text) override { errMsg = text; }
+    void ShowErrMsg() override { errMsgShown = true; }
+    void SetPathNameCaption(const QString& text) override { pathName = text; }
+    void ShowPathName() override { pathNameShown = true; }
+};
+
+// Records what the copy does to the progress bar.
+struct FakeProgressView : IProgressView
+{
+    bool visible = false;
+    int max = 100; // the bar's design range
+    int min = 0;
+    int value = 0;
+    bool maxSet = false;
+    int updates = 0;
+
+    void SetProgressVisible(bool v) override { visible = v; }
+    void SetProgressMax(int v) override
+    {
+        max = v;
+        maxSet = true;
+    }
+    void SetProgressMin(int v) override { min = v; }
+    void SetProgressValue(int v) override
+    {
+        value = v;
+        ++updates;
+    }
+};

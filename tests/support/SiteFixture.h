@@ -1,0 +1,40 @@
+#pragma once
+
+// A site on disk for one test: the data directory made by the site maker and
+// the setting that points the wizard at it.
+
+#include "SiteMaker.h"
+
+#include <QString>
+#include <QVariant>
+
+class TestEnv;
+
+class SiteFixture
+{
+public:
+    // Makes the site under env's root and stores "localdb path" for it.
+    SiteFixture(const TestEnv& env, const SiteMaker::Options& options = smallSite());
+
+    static SiteMaker::Options smallSite(int candidates = 3, int tests = 2, int qtmTests = 1);
+
+    QString dir() const { return m_dir; }         // the data directory, no trailing slash
+    QString localDb() const { return m_dir + QStringLiteral("/dbLocal.mdb"); }
+    QString templateDb() const { return m_dir + QStringLiteral("/package/dbDistribute.mdb"); }
+    QString repository() const { return m_dir + QStringLiteral("/Repository"); }
+
+private:
+    QString m_dir;
+};
+
+// Small SQL helpers on a file through a separate SQLite connection.
+namespace Sql {
+void Exec(const QString& path, const QString& sql);
+QVariant Scalar(const QString& path, const QString& sql);
+qint64 Count(const QString& path, const QString& table);
+// Each row as its columns joined with "|", Null written as "<null>".
+QStringList Rows(const QString& path, const QString& sql);
+} // namespace Sql
+
+// Points the wizard at a data directory ("localdb path" in zvk_qtm.ini).
+void SetDataDirectory(const QString& directory);

@@ -1,0 +1,292 @@
+// The packaging run: naming the package, copying the rows, the log row.
+#include "FakeStartupView.h"
+#include "SiteFixture.h"
+#include "TestSupport.h"
+#include "WizardRun.h"
+
+#include "app/mdlGlobal.h"
+#include "packaging/mdlDatabase.h"
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+#include <sys/stat.h>
+
+using namespace mdlGlobal;
+
+namespace {
+void Touch(const QString& path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+const QString kCandidateColumns =
+    "ss_no, first_name, last_name, birth_date, sex, h_addr1, h_city, h_st, h_zip, h_phone, "
+    "o_phone, f_phone, race, o_name, o_addr1, o_city, o_st, o_zip, email, cur_pos, cur_years, "
+    "juris, ty_org, stat";
+} // namespace
+
+class TestPackaging : public QObject
+{
+    Q_OBJECT
+private slots:
+    void copiesThreeTwoOne();
+    void nullsOnBothSidesOfTheColumnSplit();
+    void onlyQtmTestsNew();
+    void packageNameLetters_data();
+    void packageNameLetters();
+    void dailyLimitEndsWithoutAFile();
+    void packageIsPrivateAndTemplateUnchanged();
+    void monthFollowsTheSystemLanguage();
+    void logRowHoldsTheNewMarks();
+    void firstPackageCarriesMinusOneForward();
+    void twoRunsOnOneDayAndTheNextStart();
+    void missingPackageColumnEndsAsDBInvalid();
+};
+
+void TestPackaging::copiesThreeTwoOne()
+{
+    TestEnv env;
+    FixClockOnPackagingDay();
+    SiteFixture site(env, SiteFixture::smallSite(3, 2, 1));
+    QVERIFY(StartWizard());
+    FakeProgressView progress;
+    QCOMPARE(mdlDatabase::CopyNewRecords(progress), 6);
+    QVERIFY(progress.visible);
+    QCOMPARE(progress.min, 0);
+    QCOMPARE(progress.max, 6);
+    QCOMPARE(progress.value, 6);
+
+    const QString package = site.repository() + "/December052026a.mdb";
+    QCOMPARE(strPackagePath, package);
+    QCOMPARE(strPackageName, QString("December052026a.mdb"));
+    dbDistribute->Close();
+
+    // Candidates in id order, every column as in the local table but Nulls
+    // of the second group turned into empty texts.
+    const QStringList local = Sql::Rows(
+        site.localDb(), "SELECT " + kCandidateColumns + " FROM tblCandidate ORDER BY candidate_id");
+    const QStringList packaged = Sql::Rows(package, "SELECT " + kCandidateColumns + " FROM tblCandidate");
+    QCOMPARE(packaged.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QStringList expected = local[i].split('|');
+        for (int c = 11; c < expected.size(); ++c)
+            if (expected[c] == "<null>")
+                expected[c] = "";
+        QCOMPARE(packaged[i], expected.join('|'));
+    }
+
+    const QStringList tests = Sql::Rows(
+        site.localDb(), "SELECT ss_no, date_exam, total_answered, score, '04050' FROM tblTest "
+                        "ORDER BY test_id");
+    const QStringList qtm = Sql::Rows(
+        site.localDb(), "SELECT ss_no, date_exam, total_answered, score, Type FROM tblQtmTest ORDER BY test_id");
+    QCOMPARE(Sql::Rows(package, "SELECT ss_no, date_exam, total_answered, score, Type FROM tblTest"),
+             tests + qtm);
+
+    // No key column of the local tables travels.
+    const QString schema = Sql::Rows(package, "SELECT sql FROM sqlite_master").join(' ');
+    QVERIFY(!schema.contains("candidate_id"));
+    QVERIFY(!schema.contains("test_id"));
+}
+
+void TestPackaging::nullsOnBothSidesOfTheColumnSplit()
+{
+    TestEnv env;
+    FixClockOnPackagingDay();
+    SiteFixture site(env, SiteFixture::smallSite(0, 0, 0));
+    Sql::Exec(site.localDb(), "INSERT INTO tblCandidate (candidate_id, ss_no, first_name) VALUES (1, '111-22-3333', 'Ann')");
+    Sql::Exec(site.localDb(), "INSERT INTO tblQtmTest (test_id, ss_no, Type) VALUES (1, '111-22-3333', NULL)");
+    QVERIFY(StartWizard());
+    FakeProgressView progress;
+    QCOMPARE(mdlDatabase::CopyNewRecords(progress), 2);
+    dbDistribute->Close();
+
+    const QString package = site.repository() + "/December052026a.mdb";
+    QCOMPARE(Sql::Rows(package, "SELECT " + kCandidateColumns + " FROM tblCandidate"),
+             QStringList{"111-22-3333|Ann|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|"
+                         "<null>||||||||||||"});
+    QCOMPARE(Sql::Scalar(package, "SELECT typeof(email) FROM tblCandidate").toString(), QString("text"));
+    QCOMPARE(Sql::Rows(package, "SELECT ss_no, date_exam, total_answered, score, Type FROM tblTest"),
+             QStringList{"111-22-3333|<null>|<null>|<null>|<null>"});
+}
+
+void TestPackaging::onlyQtmTestsNew()
+{
+    TestEnv env;
+    FixClockOnPackagingDay();
+    SiteMaker::Options options = SiteFixture::smallSite(4, 4, 6);
+    options.logRows.append({QDateTime(QDate(2026, 12, 1), QTime(8, 0)), 4, 4, 2});
+    SiteFixture site(env, options);
+    QVERIFY(StartWizard());
+    FakeProgressView progress;
+    QCOMPARE(mdlDatabase::CopyNewRecords(progress), 4);
+    dbDistribute->Close();
+    const QString package = site.repository() + "/December052026a.mdb";
+    QCOMPARE(Sql::Count(package, "tblCandidate"), 0);
+    QCOMPARE(Sql::Count(package, "tblTest"), 4);
+    QCOMPARE(Sql::Count(package, "tblTest WHERE Type = '04050'"), 0);
+}
+
+void TestPackaging::packageNameLetters_data()
+{
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("expected");
+    QStringList aToY;
+    for (char c = 'a'; c <= 'y'; ++c)
+        aToY << QString("December052026%1.mdb").arg(c);
+    QTest::newRow("empty archive") << QStringList{} << "December052026a.mdb";
+    QTest::newRow("a..y present") << aToY << "December052026z.mdb";
+    QTest::newRow("a and c present")
+        << QStringList{"December052026a.mdb", "December052026c.mdb"} << "December052026b.mdb";
+    QTest::newRow("yesterday's z") << QStringList{"December042026z.mdb"} << "December052026a.mdb";
+}
+
+void TestPackaging::packageNameLetters()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QString, expected);
+    TestEnv env;
+    FixClockOnPackagingDay();
+    SiteFixture site(env);
+    QVERIFY(StartWizard());
+    for (const QString& name : present)
+        Touch(site.repository() + "/" + name);
+    QString path = strPackagePath;
+    QVERIFY(mdlDatabase::ArchivePackage(path));
+    QCOMPARE(path, site.repository() + "/" + expected);
+    QCOMPARE(strPackageName, expected);
+    QCOMPARE(FileHash(path), FileHash(site.templateDb()));
+    for (const QString& name : present)
+        QCOMPARE(QFileInfo(site.repository() + "/" + name).size(), 0); // nothing overwritten
+}
+
+void TestPackaging::dailyLimitEndsWithoutAFile()
+{
+    TestEnv env;
+    FixClockOnPackagingDay();
+    SiteFixture site(env);
+    QVERIFY(StartWizard());
+    for (char c = 'a'; c <= 'z'; ++c)
+        Touch(site.repository() + QString("/December052026%1.mdb").arg(c));
+    const QString before = strPackagePath;
+    QString path = strPackagePath;
+    QVERIFY(EndsProcess([&] { mdlDatabase::ArchivePackage(path); }));
+    const QString cr(QChar(13));
+    QCOMPARE(LastMessage(), "You have reached the maximum allowable" + cr +
+                                "packages that can be created in one day." + cr + cr +
+                                "Click 'OK' to exit program.");
+    QCOMPARE(MessageBox::history().last().style, 48);
+    QCOMPARE(path, before);
+    QCOMPARE(QDir(site.repository()).entryList(QDir::Files).size(), 26);
+}
+
+void TestPackaging::packageIsPrivateAndTemplateUnchanged()
+{
+    TestEnv env;
+    FixClockOnPackagingDay();
+    SiteFixture site(env);
+    QVERIFY(StartWizard());
+    const QByteArray templateBefore = FileHash(site.templateDb());
+    FakeProgressView progress;
+    QVERIFY(mdlDatabase::CopyNewRecords(progress) > 0);
+    dbDistribute->Close();
+    struct stat st{};
+    QCOMPARE(::stat(QFile::encodeName(strPackagePath).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0600);
+    QCOMPARE(FileHash(site.templateDb()), templateBefore);
+    QCOMPARE(Sql::Scalar(strPackagePath, "PRAGMA journal_mode").toString(), QString("delete"));
+}
+
+void TestPackaging::monthFollowsTheSystemLanguage()
+{
+    // The month's full name as the system's language writes it, then the
+    // day in two digits and the year in four.
+    QCOMPARE(mdlDatabase::PackageFileName(QDate(2026, 3, 7), 'a'),
+             QLocale::system().monthName(3, QLocale::LongFormat) + "072026a.mdb");
+    QCOMPARE(mdlDatabase::PackageFileName(QDate(987, 11, 30), 'z'),
+             QLocale::system().monthName(11, QLocale::LongFormat) + "300987z.mdb");
+}
+
+void TestPackaging::logRowHoldsTheNewMarks()
+{
+    TestEnv env;
+    FixClockOnPackagingDay();
+    // Candidates up to 57 are new, tests stay at their mark 40, QTM tests up to 12.
+    SiteMaker::Options options = SiteFixture::smallSite(57, 40, 12);
+    options.logRows.append({QDateTime(QDate(2026, 12, 1), QTime(8, 0)), 50, 40, 3});
+    SiteFixture site(env, options);
+    QVERIFY(StartWizard());
+    FakeProgressView progress;
+    QCOMPARE(mdlDatabase::CopyNewRecords(progress), 7 + 9);
+    QVERIFY(mdlDatabase::WriteTransactionLog());
+    QCOMPARE(Sql::Rows(site.localDb(), "SELECT date_replication, cand_id_end, test_id_end, "
+                                       "qtm_id_end FROM tblTransactionLog ORDER BY tr_id DESC LIMIT 1"),
+             QStringList{"2026-12-05 14:30:15|57|40|12"});
+    // The marks in memory stay as they were.
+    QCOMPARE(lngCandIdEnd, 50);
+}
+
+void TestPackaging::firstPackageCarriesMinusOneForward()
+{
+    TestEnv env;
+    FixClockOnPackagingDay();
+    SiteFixture site(env, SiteFixture::smallSite(5, 0, 0));
+    QVERIFY(StartWizard());
+    FakeProgressView progress;
+    QCOMPARE(mdlDatabase::CopyNewRecords(progress), 5);
+    QVERIFY(mdlDatabase::WriteTransactionLog());
+    QCOMPARE(Sql::Rows(site.localDb(),
+                       "SELECT cand_id_end, test_id_end, qtm_id_end FROM tblTransactionLog"),
+             QStringList{"5|-1|-1"});
+}
+
+void TestPackaging::twoRunsOnOneDayAndTheNextStart()
+{
+    TestEnv env;
+    FixClockOnPackagingDay();
+    SiteFixture site(env, SiteFixture::smallSite(3, 2, 1));
+    for (int run = 0; run < 2; ++run) {
+        QVERIFY(StartWizard());
+        FakeProgressView progress;
+        QVERIFY(mdlDatabase::CopyNewRecords(progress) > 0);
+        QVERIFY(mdlDatabase::WriteTransactionLog());
+        dbDistribute->Close();
+        mdlGlobal::Reset();
+        SiteMaker::AddCandidates(site.localDb(), 2, 7);
+    }
+    QVERIFY(QFile::exists(site.repository() + "/December052026a.mdb"));
+    QVERIFY(QFile::exists(site.repository() + "/December052026b.mdb"));
+    QCOMPARE(Sql::Count(site.repository() + "/December052026b.mdb", "tblCandidate"), 2);
+    QCOMPARE(Sql::Count(site.repository() + "/December052026b.mdb", "tblTest"), 0);
+    QCOMPARE(Sql::Count(site.localDb(), "tblTransactionLog"), 2);
+
+    // The next start reads the row with the greater tr_id: only the two
+    // candidates added after the second run are new.
+    QVERIFY(StartWizard());
+    QCOMPARE(lngCandIdEnd, 5);
+    rsNewCandidate->MoveLast();
+    QCOMPARE(rsNewCandidate->RecordCount(), 2);
+    QVERIFY(rsNewTest->Eof() && rsNewTest->Bof());
+}
+
+void TestPackaging::missingPackageColumnEndsAsDBInvalid()
+{
+    TestEnv env;
+    FixClockOnPackagingDay();
+    SiteFixture site(env);
+    Sql::Exec(site.templateDb(), "ALTER TABLE tblCandidate DROP COLUMN email");
+    QVERIFY(StartWizard());
+    FakeProgressView progress;
+    QVERIFY(EndsProcess([&] { mdlDatabase::CopyNewRecords(progress); }));
+    const QString cr(QChar(13));
+    QCOMPARE(LastMessage(), "Database not in expected format or is corrupt." + cr +
+                                "Click OK to abort the application.");
+    QCOMPARE(Sql::Count(site.localDb(), "tblTransactionLog"), 0);
+}
+
+QTEST_MAIN(TestPackaging)
+#include "tst_packaging.moc"

@@ -1,0 +1,336 @@
+// Start-up: finding the data files, preparing the template, selecting the
+// new rows, and what the window shows for each outcome.
+#include "FakeStartupView.h"
+#include "SiteFixture.h"
+#include "TestSupport.h"
+
+#include "app/mdlGlobal.h"
+#include "packaging/mdlDatabase.h"
+#include "platform/MessageBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+#include <sqlite3.h>
+
+using namespace mdlGlobal;
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void locateNormalisesTheDirectory_data();
+    void locateNormalisesTheDirectory();
+    void locateReportsTheFirstProblem_data();
+    void locateReportsTheFirstProblem();
+    void prepareEmptiesAndCompactsTheTemplate();
+    void prepareReplacesAStaleCompactedCopy();
+    void templateMissingATableEndsWithTheGeneralMessage();
+    void selectsRowsAboveTheMarks_data();
+    void selectsRowsAboveTheMarks();
+    void lastLogRowWinsEvenWithSmallerMarks();
+    void badLocalDatabasesEndTheProgram_data();
+    void badLocalDatabasesEndTheProgram();
+    void lockedLocalDatabaseEndsTheProgram();
+    void siteCanWriteWhileTheWizardWaits();
+};
+
+void TestStartup::locateNormalisesTheDirectory_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("expectedDir");
+    QTest::newRow("no separator") << "" << "/";
+    QTest::newRow("trailing slash") << "/" << "/";
+}
+
+void TestStartup::locateNormalisesTheDirectory()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QString, expectedDir);
+    TestEnv env;
+    SiteFixture site(env);
+    SetDataDirectory(site.dir() + suffix);
+    FakeStartupView view;
+    QVERIFY(mdlDatabase::LocateDataFiles(view));
+    QCOMPARE(strLocalPath, site.dir() + expectedDir + "dbLocal.mdb");
+    QCOMPARE(strPackagePath, site.dir() + expectedDir + "package/dbDistribute.mdb");
+    QCOMPARE(strTempPath, site.dir() + expectedDir + "temp");
+    QVERIFY(QFileInfo(site.dir() + "/temp").isDir());
+    QVERIFY(QFileInfo(site.dir() + "/Repository").isDir());
+    QVERIFY(!view.errMsgShown && !view.pathNameShown);
+}
+
+void TestStartup::locateReportsTheFirstProblem_data()
+{
+    QTest::addColumn<bool>("packageDir");
+    QTest::addColumn<bool>("localDb");
+    QTest::addColumn<bool>("templateDb");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("pathName"); // relative to the data directory; "-" for none
+    QTest::addColumn<bool>("workDirsMade");
+    const QString structure = "Application's directory structure is invalid. Cannot process "
+                              "student information and test scores.";
+    const QString local = "Local database containing student records was not found. Click Exit, "
+                          "make sure dbLocal.mdb is at the location shown below, and then run "
+                          "application again.";
+    const QString pkg = "Package database file was not found. Click Exit, make sure "
+                        "dbDistribute.mdb is at the location shown below, and then run "
+                        "application again.";
+    QTest::newRow("package directory missing") << false << true << false << structure << "-" << false;
+    QTest::newRow("package directory and local db missing")
+        << false << false << false << structure << "-" << false;
+    QTest::newRow("local db missing") << true << false << true << local << "/" << true;
+    QTest::newRow("local and template missing") << true << false << false << local << "/" << true;
+    QTest::newRow("template missing") << true << true << false << pkg << "/package/" << true;
+}
+
+void TestStartup::locateReportsTheFirstProblem()
+{
+    QFETCH(bool, packageDir);
+    QFETCH(bool, localDb);
+    QFETCH(bool, templateDb);
+    QFETCH(QString, message);
+    QFETCH(QString, pathName);
+    QFETCH(bool, workDirsMade);
+    TestEnv env;
+    SiteFixture site(env);
+    if (!templateDb)
+        QVERIFY(QFile::remove(site.templateDb()));
+    if (!packageDir)
+        QVERIFY(QDir(site.dir() + "/package").removeRecursively());
+    if (!localDb)
+        QVERIFY(QFile::remove(site.localDb()));
+
+    FakeStartupView view;
+    QVERIFY(!mdlDatabase::LocateDataFiles(view));
+    QCOMPARE(view.errMsg, message);
+    QVERIFY(view.errMsgShown);
+    QCOMPARE(view.pathName, pathName == "-" ? QString() : site.dir() + pathName);
+    QCOMPARE(QFileInfo(site.dir() + "/temp").isDir(), workDirsMade);
+    QCOMPARE(QFileInfo(site.dir() + "/Repository").isDir(), workDirsMade);
+}
+
+void TestStartup::prepareEmptiesAndCompactsTheTemplate()
+{
+    TestEnv env;
+    SiteFixture site(env);
+    // Rows an earlier run left in the template, and a table of its own.
+    const QString blob = QString(4000, 'x');
+    for (int i = 0; i < 200; ++i)
+        Sql::Exec(site.templateDb(),
+                  QString("INSERT INTO tblCandidate (ss_no, email) VALUES ('%1', '%2')").arg(i).arg(blob));
+    Sql::Exec(site.templateDb(), "INSERT INTO tblTest (ss_no, Type) VALUES ('1', '04050')");
+    const qint64 infoRows = Sql::Count(site.templateDb(), "tblInfo");
+    const qint64 sizeBefore = QFileInfo(site.templateDb()).size();
+    const QByteArray localBefore = FileHash(site.localDb());
+
+    FakeStartupView view;
+    QVERIFY(mdlDatabase::LocateDataFiles(view));
+    QVERIFY(mdlDatabase::PrepareDatabases());
+    QVERIFY(dbLocal);
+    QVERIFY(!dbDistribute->IsOpen());
+    QCOMPARE(Sql::Count(site.templateDb(), "tblCandidate"), 0);
+    QCOMPARE(Sql::Count(site.templateDb(), "tblTest"), 0);
+    QCOMPARE(Sql::Count(site.templateDb(), "tblInfo"), infoRows);
+    QVERIFY(QFileInfo(site.templateDb()).size() < sizeBefore / 10);
+    QVERIFY(!QFile::exists(site.dir() + "/temp/dbDistribute.mdb"));
+    QCOMPARE(Sql::Scalar(site.templateDb(), "PRAGMA journal_mode").toString(), QString("delete"));
+    QCOMPARE(FileHash(site.localDb()), localBefore);
+}
+
+void TestStartup::prepareReplacesAStaleCompactedCopy()
+{
+    TestEnv env;
+    SiteFixture site(env);
+    QDir().mkpath(site.dir() + "/temp");
+    QFile stale(site.dir() + "/temp/dbDistribute.mdb");
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.write("left over from a start that was cut short");
+    stale.close();
+
+    FakeStartupView view;
+    QVERIFY(mdlDatabase::LocateDataFiles(view));
+    QVERIFY(mdlDatabase::PrepareDatabases());
+    QCOMPARE(Sql::Count(site.templateDb(), "tblCandidate"), 0);
+    QVERIFY(!QFile::exists(site.dir() + "/temp/dbDistribute.mdb"));
+}
+
+void TestStartup::templateMissingATableEndsWithTheGeneralMessage()
+{
+    TestEnv env;
+    SiteFixture site(env);
+    Sql::Exec(site.templateDb(), "DROP TABLE tblTest");
+    const QByteArray localBefore = FileHash(site.localDb());
+    FakeStartupView view;
+    QVERIFY(mdlDatabase::LocateDataFiles(view));
+    QVERIFY(EndsProcess([] { mdlDatabase::PrepareDatabases(); }));
+    const QString cr(QChar(13));
+    QVERIFY2(LastMessage().startsWith("An error has occurred. The error description is listed "
+                                      "below. " + cr + "Click OK to abort the application." + cr +
+                                      cr + " 3078  "),
+             qPrintable(LastMessage()));
+    QVERIFY(LastMessage().contains("tblTest"));
+    QVERIFY(!dbLocal); // never opened
+    QCOMPARE(FileHash(site.localDb()), localBefore);
+    QVERIFY(QFile::exists(site.templateDb()));
+}
+
+void TestStartup::selectsRowsAboveTheMarks_data()
+{
+    QTest::addColumn<QList<int>>("marks"); // candidates, tests, QTM tests; empty: no log row
+    QTest::addColumn<QList<int>>("expected");
+    QTest::addColumn<bool>("anything");
+    // The site has 12 candidates, 25 tests and 31 QTM tests.
+    QTest::newRow("empty log") << QList<int>{} << QList<int>{12, 25, 31} << true;
+    QTest::newRow("marks 10 20 30") << QList<int>{10, 20, 30} << QList<int>{2, 5, 1} << true;
+    QTest::newRow("only QTM tests new") << QList<int>{12, 25, 30} << QList<int>{0, 0, 1} << true;
+    QTest::newRow("nothing new") << QList<int>{12, 25, 31} << QList<int>{0, 0, 0} << false;
+    QTest::newRow("marks of -1") << QList<int>{-1, -1, 31} << QList<int>{12, 25, 0} << true;
+}
+
+void TestStartup::selectsRowsAboveTheMarks()
+{
+    QFETCH(QList<int>, marks);
+    QFETCH(QList<int>, expected);
+    QFETCH(bool, anything);
+    TestEnv env;
+    SiteMaker::Options options = SiteFixture::smallSite(12, 25, 31);
+    if (!marks.isEmpty())
+        options.logRows.append({QDateTime(QDate(2026, 11, 2), QTime(9, 0)), marks[0], marks[1], marks[2]});
+    SiteFixture site(env, options);
+
+    FakeStartupView view;
+    QVERIFY(mdlDatabase::LocateDataFiles(view));
+    QVERIFY(mdlDatabase::PrepareDatabases());
+    QCOMPARE(mdlDatabase::SelectNewRecords(), anything);
+    const int m0 = marks.isEmpty() ? -1 : marks[0];
+    QCOMPARE(lngCandIdEnd, marks.isEmpty() ? -1 : marks[0]);
+    QCOMPARE(lngTestIdEnd, marks.isEmpty() ? -1 : marks[1]);
+    QCOMPARE(lngQtmIdEnd, marks.isEmpty() ? -1 : marks[2]);
+    int i = 0;
+    for (Recordset* set : {rsNewCandidate.get(), rsNewTest.get(), rsNewQtmTest.get()}) {
+        if (expected[i] == 0) {
+            QVERIFY(set->Eof() && set->Bof());
+        } else {
+            set->MoveFirst();
+            const qint64 first =
+                set->Value(i == 0 ? "candidate_id" : "test_id").toLongLong();
+            QCOMPARE(first, qint64((marks.isEmpty() ? -1 : marks[i]) < 1 ? 1 : marks[i] + 1));
+            set->MoveLast();
+            QCOMPARE(set->RecordCount(), expected[i]);
+        }
+        ++i;
+    }
+    Q_UNUSED(m0);
+}
+
+void TestStartup::lastLogRowWinsEvenWithSmallerMarks()
+{
+    TestEnv env;
+    SiteMaker::Options options = SiteFixture::smallSite(12, 25, 31);
+    options.logRows.append({QDateTime(QDate(2026, 11, 2), QTime(9, 0)), 12, 25, 31});
+    options.logRows.append({QDateTime(QDate(2026, 11, 3), QTime(9, 0)), 10, 20, 30});
+    SiteFixture site(env, options);
+    FakeStartupView view;
+    QVERIFY(mdlDatabase::LocateDataFiles(view));
+    QVERIFY(mdlDatabase::PrepareDatabases());
+    QVERIFY(mdlDatabase::SelectNewRecords());
+    QCOMPARE(lngCandIdEnd, 10);
+    QCOMPARE(lngTestIdEnd, 20);
+    QCOMPARE(lngQtmIdEnd, 30);
+}
+
+void TestStartup::badLocalDatabasesEndTheProgram_data()
+{
+    QTest::addColumn<QString>("damage"); // what is done to dbLocal.mdb
+    QTest::addColumn<QString>("expectedStart");
+    const QString cr(QChar(13));
+    const QString general = "An error has occurred. The error description is listed below. " +
+                            cr + "Click OK to abort the application." + cr + cr;
+    QTest::newRow("no tblQtmTest") << "DROP TABLE tblQtmTest"
+                                   << "Database not in expected format or is corrupt." + cr +
+                                          "Click OK to abort the application.";
+    QTest::newRow("log without qtm_id_end")
+        << "ALTER TABLE tblTransactionLog DROP COLUMN qtm_id_end; INSERT INTO tblTransactionLog "
+           "(cand_id_end, test_id_end) VALUES (1, 1)"
+        << "Database not in expected format or is corrupt." + cr + "Click OK to abort the application.";
+    QTest::newRow("Null mark in the last log row")
+        << "INSERT INTO tblTransactionLog (cand_id_end, test_id_end, qtm_id_end) VALUES (1, 1, 1);"
+           "INSERT INTO tblTransactionLog (cand_id_end, test_id_end, qtm_id_end) VALUES (2, NULL, 2)"
+        << general + " 94  Invalid use of Null";
+    QTest::newRow("not a database") << "garbage" << general + " 3343  ";
+}
+
+void TestStartup::badLocalDatabasesEndTheProgram()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, expectedStart);
+    TestEnv env;
+    SiteFixture site(env);
+    if (damage == "garbage") {
+        QFile file(site.localDb());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(8192, '\x5a'));
+    } else {
+        Sql::Exec(site.localDb(), damage);
+    }
+    const QByteArray before = FileHash(site.localDb());
+
+    FakeStartupView view;
+    QVERIFY(EndsProcess([] {
+        FakeStartupView v;
+        QVERIFY(mdlDatabase::LocateDataFiles(v));
+        mdlDatabase::PrepareDatabases();
+        mdlDatabase::SelectNewRecords();
+    }));
+    QVERIFY2(LastMessage().startsWith(expectedStart), qPrintable(LastMessage()));
+    QCOMPARE(MessageBox::history().size(), 1);
+    QCOMPARE(FileHash(site.localDb()), before);
+}
+
+void TestStartup::lockedLocalDatabaseEndsTheProgram()
+{
+    TestEnv env;
+    SiteFixture site(env);
+    const QByteArray before = FileHash(site.localDb());
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(site.localDb().toUtf8().constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const bool ended = EndsProcess([] {
+        FakeStartupView v;
+        QVERIFY(mdlDatabase::LocateDataFiles(v));
+        mdlDatabase::PrepareDatabases();
+        mdlDatabase::SelectNewRecords();
+    });
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    QVERIFY(ended);
+    QVERIFY2(LastMessage().contains(" 3260  "), qPrintable(LastMessage()));
+    QCOMPARE(FileHash(site.localDb()), before);
+}
+
+void TestStartup::siteCanWriteWhileTheWizardWaits()
+{
+    TestEnv env;
+    SiteFixture site(env);
+    FakeStartupView view;
+    QVERIFY(mdlDatabase::LocateDataFiles(view));
+    QVERIFY(mdlDatabase::PrepareDatabases());
+    QVERIFY(mdlDatabase::SelectNewRecords());
+
+    // The site's own system writes at once: the wizard holds no lock.
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(site.localDb().toUtf8().constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO tblCandidate (ss_no) VALUES "
+                                 "('999-99-9999'); COMMIT;",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(other);
+
+    // ... and the row it added is not one of the rows selected.
+    rsNewCandidate->MoveLast();
+    QCOMPARE(rsNewCandidate->RecordCount(), 3);
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"

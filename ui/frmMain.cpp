@@ -1,0 +1,564 @@
+#include "ui/frmMain.h"
+
+#include "app/ReportError.h"
+#include "app/mdlGlobal.h"
+#include "packaging/mdlDatabase.h"
+#include "platform/EventPump.h"
+#include "platform/FileSystem.h"
+#include "platform/MessageBox.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QTimer>
+
+namespace {
+
+const QChar CR(13);
+constexpr quint32 kDarkRed = 0x0000C0;
+constexpr quint32 kBlue = 0xFF0000;
+constexpr quint32 kDarkBlue = 0xC00000;
+constexpr quint32 kNavy = 0x800000;
+constexpr qint64 kFloppyCapacity = 1400000;
+
+QColor OleToColor(quint32 ole)
+{
+    return QColor(int(ole & 0xFF), int((ole >> 8) & 0xFF), int((ole >> 16) & 0xFF));
+}
+
+quint32 ColorToOle(const QColor& color)
+{
+    return quint32(color.red()) | (quint32(color.green()) << 8) | (quint32(color.blue()) << 16);
+}
+
+void SetForeColor(QWidget* widget, quint32 ole)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, OleToColor(ole));
+    palette.setColor(QPalette::Text, OleToColor(ole));
+    widget->setPalette(palette);
+}
+
+quint32 ForeColor(const QWidget* widget)
+{
+    return ColorToOle(widget->palette().color(QPalette::WindowText));
+}
+
+// Twips (1440 to the inch) to pixels at the screen's logical resolution.
+int Px(double twips)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInchX() : 96.0;
+    return qRound(twips * dpi / 1440.0);
+}
+
+void Place(QWidget* widget, double left, double top, double width, double height)
+{
+    widget->setGeometry(Px(left), Px(top), Px(width), Px(height));
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    return button;
+}
+
+} // namespace
+
+frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("QTM Database Assistant"));
+    resize(Px(11910), Px(8010));
+
+    buildMenus();
+
+    pctWallPaper = new QWidget(this);
+    pctWallPaper->setObjectName(QStringLiteral("pctWallPaper"));
+    pctWallPaper->setAutoFillBackground(true);
+    setCentralWidget(pctWallPaper);
+
+    lblZVK = new QLabel(QStringLiteral("ZVK QTM Simulation Series"), pctWallPaper);
+    lblZVK->setObjectName(QStringLiteral("lblZVK"));
+    lblZVK->setAlignment(Qt::AlignCenter);
+    QFont heading = lblZVK->font();
+    heading.setBold(true);
+    heading.setPointSize(24);
+    lblZVK->setFont(heading);
+    SetForeColor(lblZVK, 0x008080);
+
+    ssBackPanel = new QFrame(pctWallPaper);
+    ssBackPanel->setObjectName(QStringLiteral("ssBackPanel"));
+    ssBackPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    ssBackPanel->setLineWidth(2);
+    ssBackPanel->setAutoFillBackground(true);
+    ssBackPanel->setFixedSize(Px(7335), Px(3735));
+
+    buildMainPanel();
+    buildCopyPanel();
+
+    // Until the layout routine places them: heading across the top, panel
+    // centred below it.
+    lblZVK->setGeometry(0, Px(240), width(), Px(735));
+    ssBackPanel->move((width() - ssBackPanel->width()) / 2, Px(1200));
+
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &frmMain::pressCancelButton);
+    m_cancelButton = cmdCancelOK;
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::buildMenus()
+{
+    QMenu* mnu_file = menuBar()->addMenu(QStringLiteral("&File"));
+    mnu_file->setObjectName(QStringLiteral("mnu_file"));
+    mnu_exit = mnu_file->addAction(QStringLiteral("&Exit"));
+    mnu_exit->setObjectName(QStringLiteral("mnu_exit"));
+    connect(mnu_exit, &QAction::triggered, this, &frmMain::mnu_exit_Click);
+
+    QMenu* w = menuBar()->addMenu(QStringLiteral("&Options"));
+    w->setObjectName(QStringLiteral("w"));
+    mnu_showpaper = w->addAction(QStringLiteral("&Show Wallpaper"));
+    mnu_showpaper->setObjectName(QStringLiteral("mnu_showpaper"));
+    mnu_showpaper->setCheckable(true);
+    connect(mnu_showpaper, &QAction::triggered, this, [this] {
+        // The check mark is flipped by the handler itself.
+        mnu_showpaper->setChecked(!mnu_showpaper->isChecked());
+        mnu_showpaper_Click();
+    });
+
+    QMenu* mnu_help = menuBar()->addMenu(QStringLiteral("&Help"));
+    mnu_help->setObjectName(QStringLiteral("mnu_help"));
+    mnu_help_contents = mnu_help->addAction(QStringLiteral("&Help Contents..."));
+    mnu_help_contents->setObjectName(QStringLiteral("mnu_help_contents"));
+    connect(mnu_help_contents, &QAction::triggered, this, &frmMain::mnu_help_contents_Click);
+    QAction* mnu_sep = mnu_help->addSeparator();
+    mnu_sep->setObjectName(QStringLiteral("mnu_sep"));
+    mnu_about = mnu_help->addAction(QStringLiteral("&About QTM Database Assistant Wizard..."));
+    mnu_about->setObjectName(QStringLiteral("mnu_about"));
+    connect(mnu_about, &QAction::triggered, this, &frmMain::mnu_about_Click);
+}
+
+void frmMain::buildMainPanel()
+{
+    pctMain = new QWidget(ssBackPanel);
+    pctMain->setObjectName(QStringLiteral("pctMain"));
+    Place(pctMain, 120, 120, 7095, 3495);
+
+    lblTitle = MakeLabel(pctMain, "lblTitle",
+                         QStringLiteral("This program will package new student records and new "
+                                        "test scores into a database file. You can then send the "
+                                        "file to ZVK."));
+    SetForeColor(lblTitle, kBlue);
+    Place(lblTitle, 120, 120, 6855, 615);
+
+    lblMsg = MakeLabel(pctMain, "lblMsg", QStringLiteral("Ready to package new student records."));
+    Place(lblMsg, 120, 960, 6750, 735);
+
+    lblErrMsg = MakeLabel(pctMain, "lblErrMsg", QStringLiteral("Error"));
+    SetForeColor(lblErrMsg, kDarkRed);
+    Place(lblErrMsg, 120, 120, 6615, 1500);
+    lblErrMsg->hide();
+
+    lblPathName = MakeLabel(pctMain, "lblPathName", QString());
+    lblPathName->setWordWrap(false);
+    lblPathName->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    SetForeColor(lblPathName, kNavy);
+    lblPathName->move(Px(120), Px(1680));
+
+    lblPackageCreated = MakeLabel(pctMain, "lblPackageCreated",
+                                  QStringLiteral("Package created. Click 'Ok' to continue."));
+    SetForeColor(lblPackageCreated, kDarkBlue);
+    Place(lblPackageCreated, 120, 120, 6735, 375);
+    lblPackageCreated->hide();
+
+    prgProgress = new QProgressBar(pctMain);
+    prgProgress->setObjectName(QStringLiteral("prgProgress"));
+    prgProgress->setRange(0, 100);
+    prgProgress->setValue(0);
+    prgProgress->setTextVisible(false);
+    Place(prgProgress, 120, 2280, 6735, 255);
+    prgProgress->hide();
+
+    lblWorking = MakeLabel(pctMain, "lblWorking", QStringLiteral("Working ..."));
+    SetForeColor(lblWorking, kBlue);
+    Place(lblWorking, 120, 2760, 3495, 375);
+    lblWorking->hide();
+
+    cmdBegin = MakeButton(pctMain, "cmdBegin", QStringLiteral("&Begin"));
+    Place(cmdBegin, 3960, 2760, 1335, 495);
+    cmdBegin->hide();
+    connect(cmdBegin, &QPushButton::clicked, this, &frmMain::cmdBegin_Click);
+
+    cmdCancelOK = MakeButton(pctMain, "cmdCancelOK", QStringLiteral("&Exit"));
+    Place(cmdCancelOK, 5520, 2760, 1335, 495);
+    connect(cmdCancelOK, &QPushButton::clicked, this, &frmMain::cmdCancelOK_Click);
+
+    setTabOrder(cmdBegin, cmdCancelOK);
+    for (QPushButton* button : {cmdBegin, cmdCancelOK})
+        button->installEventFilter(this);
+}
+
+void frmMain::buildCopyPanel()
+{
+    pctCopy = new QWidget(ssBackPanel);
+    pctCopy->setObjectName(QStringLiteral("pctCopy"));
+    Place(pctCopy, 120, 120, 7095, 3495);
+    pctCopy->hide();
+
+    lblRec = MakeLabel(pctCopy, "lblRec",
+                       QStringLiteral("It's highly recommended you send a copy to ZVK immediately. "
+                                      "To copy the package to a floppy, please enter drive letter "
+                                      "(A or B) of your floppy drive, and then click the 'Copy' "
+                                      "button."));
+    SetForeColor(lblRec, 0x000080);
+    Place(lblRec, 120, 120, 6855, 1095);
+
+    lblLetterPrompt = MakeLabel(pctCopy, "lblLetterPrompt", QStringLiteral("Floppy &drive letter:"));
+    Place(lblLetterPrompt, 120, 1320, 1695, 255);
+
+    txtDriveLetter = new QLineEdit(QStringLiteral("A"), pctCopy);
+    txtDriveLetter->setObjectName(QStringLiteral("txtDriveLetter"));
+    txtDriveLetter->setMaxLength(1);
+    txtDriveLetter->setAccessibleName(QStringLiteral("Floppy drive letter"));
+    Place(txtDriveLetter, 1920, 1320, 975, 285);
+    txtDriveLetter->installEventFilter(this);
+    lblLetterPrompt->setBuddy(txtDriveLetter);
+
+    lblFloppyErase = MakeLabel(pctCopy, "lblFloppyErase", QStringLiteral(" * Floppy should be blank."));
+    SetForeColor(lblFloppyErase, kDarkRed);
+    Place(lblFloppyErase, 3000, 1320, 3495, 375);
+
+    lblCopyMsg = MakeLabel(pctCopy, "lblCopyMsg", QStringLiteral("Working ..."));
+    SetForeColor(lblCopyMsg, kDarkBlue);
+    Place(lblCopyMsg, 120, 1920, 3135, 375);
+    lblCopyMsg->hide();
+
+    lblSendOption = MakeLabel(pctCopy, "lblSendOption",
+                              QStringLiteral("Note: After you have made a floppy, you can mail the "
+                                             "floppy to ZVK, or you can send the file on the floppy "
+                                             "electronically."));
+    Place(lblSendOption, 120, 2400, 6735, 375);
+
+    cmdCopy = MakeButton(pctCopy, "cmdCopy", QStringLiteral("&Copy"));
+    QFont bold = cmdCopy->font();
+    bold.setBold(true);
+    cmdCopy->setFont(bold);
+    Place(cmdCopy, 3960, 2760, 1335, 495);
+    connect(cmdCopy, &QPushButton::clicked, this, &frmMain::cmdCopy_Click);
+
+    cmdQuit = MakeButton(pctCopy, "cmdQuit", QStringLiteral("&Quit"));
+    Place(cmdQuit, 5520, 2760, 1335, 495);
+    connect(cmdQuit, &QPushButton::clicked, this, &frmMain::cmdQuit_Click);
+
+    setTabOrder(txtDriveLetter, cmdCopy);
+    setTabOrder(cmdCopy, cmdQuit);
+    for (QPushButton* button : {cmdCopy, cmdQuit})
+        button->installEventFilter(this);
+}
+
+void frmMain::Form_Load()
+{
+    try {
+        mdlGlobal::blnConfirmExit = true;
+        if (mdlDatabase::LocateDataFiles(*this)) {
+            mdlDatabase::PrepareDatabases();
+            if (mdlDatabase::SelectNewRecords())
+                ShowReady();
+            else
+                ShowNothingToPackage();
+        }
+    } catch (const AppError& error) {
+        ReportError(error);
+    }
+}
+
+void frmMain::ShowReady()
+{
+    cmdBegin->show();
+    lblTitle->show();
+}
+
+void frmMain::ShowNothingToPackage()
+{
+    lblWorking->hide();
+    lblTitle->hide();
+    cmdBegin->hide();
+    SetForeColor(lblMsg, kDarkRed);
+    lblMsg->setText(QStringLiteral("There are no new students or test scores to package."));
+    mnu_exit->setEnabled(true);
+}
+
+void frmMain::cmdBegin_Click()
+{
+    if (m_running || cmdBegin->isHidden() || !cmdBegin->isEnabled())
+        return;
+    m_running = true;
+    // Clicks and keys wait until the run is over; the window still paints.
+    EventPump::InputBlocker blockInput;
+    try {
+        lblWorking->show();
+        prgProgress->show();
+        EventPump::DoEvents();
+
+        const std::int32_t rows = mdlDatabase::CopyNewRecords(*this);
+        if (rows > 0) {
+            mdlDatabase::WriteTransactionLog();
+            lblWorking->hide();
+            lblTitle->hide();
+            lblMsg->hide();
+            if (FileSystem::FileLen(mdlGlobal::strPackagePath) < kFloppyCapacity + 1) {
+                lblPackageCreated->show();
+                cmdCancelOK->setText(QStringLiteral("O&K"));
+                mnu_exit->setEnabled(false);
+                m_cancelButton = nullptr;
+            } else {
+                SetForeColor(lblMsg, kDarkRed);
+                lblMsg->setText(QStringLiteral("Package was created, but too large to fit on a "
+                                               "floppy.") +
+                                QStringLiteral("You must send the thile file by some other means."));
+                lblMsg->show();
+            }
+        }
+        cmdBegin->setEnabled(false);
+        EventPump::DoEvents();
+        if (mdlGlobal::dbDistribute)
+            mdlGlobal::dbDistribute->Close();
+    } catch (const AppError& error) {
+        ReportError(error);
+    }
+    m_running = false;
+}
+
+void frmMain::cmdCancelOK_Click()
+{
+    try {
+        if (m_running)
+            return;
+        if (cmdCancelOK->text() == QLatin1String("O&K")) {
+            pctCopy->show();
+            pctMain->hide();
+            cmdCancelOK->hide();
+            m_cancelButton = cmdQuit;
+            mnu_exit->setEnabled(true);
+            txtDriveLetter->setText(QStringLiteral("A"));
+            txtDriveLetter->setFocus(Qt::OtherFocusReason);
+            txtDriveLetter_GotFocus();
+            return;
+        }
+        if (!cmdBegin->isHidden() && ForeColor(lblMsg) != kDarkRed) {
+            if (MessageBox::MsgBox(QStringLiteral("Are you sure you want to quit?"),
+                                   MessageBox::vbYesNo | MessageBox::vbExclamation,
+                                   MessageBox::AppTitle) == MessageBox::vbYes) {
+                mdlGlobal::blnConfirmExit = false;
+                closeWindow();
+            }
+            return;
+        }
+        mdlGlobal::blnConfirmExit = false;
+        closeWindow();
+    } catch (const AppError& error) {
+        ReportError(error);
+    }
+}
+
+void frmMain::mnu_exit_Click()
+{
+    try {
+        if (!pctCopy->isHidden())
+            cmdQuit_Click();
+        else
+            cmdCancelOK_Click();
+    } catch (const AppError& error) {
+        ReportError(error);
+    }
+}
+
+void frmMain::Form_Unload(bool& cancel)
+{
+    // Nothing closes the window in the middle of a run.
+    if (m_running) {
+        cancel = true;
+        return;
+    }
+    if (!mnu_exit->isEnabled()) {
+        cancel = true;
+        return;
+    }
+    if (mdlGlobal::blnConfirmExit) {
+        mnu_exit_Click();
+        if (mdlGlobal::blnConfirmExit) {
+            cancel = true;
+            return;
+        }
+    }
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    bool cancel = false;
+    Form_Unload(cancel);
+    if (cancel)
+        event->ignore();
+    else
+        event->accept();
+}
+
+void frmMain::closeWindow()
+{
+    close();
+}
+
+void frmMain::mnu_about_Click()
+{
+}
+
+void frmMain::mnu_help_contents_Click()
+{
+}
+
+void frmMain::mnu_showpaper_Click()
+{
+}
+
+void frmMain::cmdCopy_Click()
+{
+}
+
+void frmMain::cmdQuit_Click()
+{
+    try {
+        if (lblCopyMsg->text() == QLatin1String("Error ...") ||
+            cmdQuit->text() == QLatin1String("&Exit")) {
+            mdlGlobal::blnConfirmExit = false;
+            closeWindow();
+            return;
+        }
+        if (MessageBox::MsgBox(QStringLiteral("Are you sure you want to quit?") + CR +
+                                   QStringLiteral("A floppy has not been created."),
+                               MessageBox::vbYesNo | MessageBox::vbExclamation,
+                               MessageBox::AppTitle) == MessageBox::vbYes) {
+            mdlGlobal::blnConfirmExit = false;
+            closeWindow();
+        }
+    } catch (const AppError& error) {
+        ReportError(error);
+    }
+}
+
+void frmMain::txtDriveLetter_GotFocus()
+{
+    txtDriveLetter->setSelection(0, 1);
+}
+
+int frmMain::txtDriveLetter_KeyPress(int keyAscii)
+{
+    if (keyAscii != 8 && !QStringLiteral("A a B b").contains(QChar(keyAscii), Qt::CaseSensitive))
+        return 0;
+    return keyAscii;
+}
+
+void frmMain::txtDriveLetter_KeyUp()
+{
+    try {
+        txtDriveLetter->setText(txtDriveLetter->text().toUpper());
+    } catch (const AppError& error) {
+        ReportError(error);
+    }
+}
+
+void frmMain::pressCancelButton()
+{
+    if (m_cancelButton && !m_cancelButton->isHidden() && m_cancelButton->isEnabled())
+        m_cancelButton->click();
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == txtDriveLetter) {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const QString text = key->text();
+            // Only typed characters are filtered; movement and control keys pass.
+            if (text.size() == 1 && (text.at(0).unicode() >= 32 || text.at(0).unicode() == 13) &&
+                text.at(0).unicode() != 127) {
+                if (txtDriveLetter_KeyPress(text.at(0).unicode()) == 0)
+                    return true;
+                // A typed character replaces the one letter the box holds.
+                if (txtDriveLetter->selectedText().isEmpty() && !txtDriveLetter->text().isEmpty())
+                    txtDriveLetter->selectAll();
+            }
+            break;
+        }
+        case QEvent::KeyRelease:
+            if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
+                txtDriveLetter_KeyUp();
+            break;
+        case QEvent::FocusIn:
+            QTimer::singleShot(0, txtDriveLetter, [this] { txtDriveLetter_GotFocus(); });
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+    // A focused button is pressed with Enter as well as with the space bar.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers() == Qt::NoModifier) {
+            if (auto* button = qobject_cast<QPushButton*>(watched)) {
+                button->click();
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::SetErrMsgCaption(const QString& text) { lblErrMsg->setText(text); }
+void frmMain::ShowErrMsg() { lblErrMsg->show(); }
+void frmMain::SetPathNameCaption(const QString& text)
+{
+    lblPathName->setText(text);
+    lblPathName->adjustSize();
+}
+void frmMain::ShowPathName() { lblPathName->show(); }
+
+void frmMain::SetProgressVisible(bool visible) { prgProgress->setVisible(visible); }
+void frmMain::SetProgressMax(int value) { prgProgress->setMaximum(value); }
+void frmMain::SetProgressMin(int value) { prgProgress->setMinimum(value); }
+
+void frmMain::SetProgressValue(int value)
+{
+    prgProgress->setValue(value);
+    // Draw the bar now and then so that a long copy does not look frozen;
+    // no input is processed here.
+    if (!m_sinceRepaint.isValid() || m_sinceRepaint.elapsed() >= 40 ||
+        value == prgProgress->maximum()) {
+        if (prgProgress->isVisible())
+            prgProgress->repaint();
+        m_sinceRepaint.restart();
+    }
+}

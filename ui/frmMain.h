@@ -1,0 +1,106 @@
+#pragma once
+
+#include "app/ViewInterfaces.h"
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QWidget;
+
+// The wizard's one window. It keeps the wizard's state in its controls
+// (captions, visibility, colours) and reads some of them back.
+class frmMain : public QMainWindow, public IStartupView, public IProgressView
+{
+    Q_OBJECT
+public:
+    explicit frmMain(QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // Everything that happens before the window is first drawn.
+    void Form_Load();
+
+    // Window states.
+    void ShowReady();
+    void ShowNothingToPackage();
+
+    // Event handlers.
+    void cmdBegin_Click();
+    void cmdCancelOK_Click();
+    void mnu_exit_Click();
+    void Form_Unload(bool& cancel);
+    void mnu_about_Click();
+    void mnu_help_contents_Click();
+    void mnu_showpaper_Click();
+    void cmdCopy_Click();
+    void cmdQuit_Click();
+    void txtDriveLetter_GotFocus();
+    // Returns the character to let through; 0 discards the key.
+    int txtDriveLetter_KeyPress(int keyAscii);
+    void txtDriveLetter_KeyUp();
+
+    // The button that Esc presses (none in the package-created state).
+    QPushButton* CancelButton() const { return m_cancelButton; }
+
+    // IStartupView
+    void SetErrMsgCaption(const QString& text) override;
+    void ShowErrMsg() override;
+    void SetPathNameCaption(const QString& text) override;
+    void ShowPathName() override;
+
+    // IProgressView
+    void SetProgressVisible(bool visible) override;
+    void SetProgressMax(int value) override;
+    void SetProgressMin(int value) override;
+    void SetProgressValue(int value) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildMainPanel();
+    void buildCopyPanel();
+    void pressCancelButton();
+    void closeWindow();
+
+    QWidget* pctWallPaper = nullptr;
+    QLabel* lblZVK = nullptr;
+    QFrame* ssBackPanel = nullptr;
+
+    QWidget* pctMain = nullptr;
+    QLabel* lblTitle = nullptr;
+    QLabel* lblMsg = nullptr;
+    QLabel* lblErrMsg = nullptr;
+    QLabel* lblPathName = nullptr;
+    QLabel* lblPackageCreated = nullptr;
+    QProgressBar* prgProgress = nullptr;
+    QLabel* lblWorking = nullptr;
+    QPushButton* cmdBegin = nullptr;
+    QPushButton* cmdCancelOK = nullptr;
+
+    QWidget* pctCopy = nullptr;
+    QLabel* lblRec = nullptr;
+    QLabel* lblLetterPrompt = nullptr;
+    QLineEdit* txtDriveLetter = nullptr;
+    QLabel* lblFloppyErase = nullptr;
+    QLabel* lblCopyMsg = nullptr;
+    QLabel* lblSendOption = nullptr;
+    QPushButton* cmdCopy = nullptr;
+    QPushButton* cmdQuit = nullptr;
+
+    QAction* mnu_exit = nullptr;
+    QAction* mnu_showpaper = nullptr;
+    QAction* mnu_help_contents = nullptr;
+    QAction* mnu_about = nullptr;
+
+    QPushButton* m_cancelButton = nullptr;
+    bool m_running = false; // a packaging run or a floppy copy is under way
+    QElapsedTimer m_sinceRepaint;
+};
