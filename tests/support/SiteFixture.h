@@ -3,7 +3,7 @@
 // A site on disk for one test: the data directory made by the site maker and
 // the setting that points the wizard at it.
 
-#include "SiteMaker.h"
+#include "sitemaker/SiteMaker.h"
 
 #include <QString>
 #include <QVariant>
