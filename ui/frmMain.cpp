@@ -21,6 +21,8 @@
 #include <QShortcut>
 #include <QTimer>
 
+#include <initializer_list>
+
 namespace {
 
 const QChar CR(13);
@@ -444,6 +446,73 @@ void frmMain::mnu_showpaper_Click()
 
 void frmMain::cmdCopy_Click()
 {
+    if (m_running)
+        return;
+    m_running = true;
+    EventPump::InputBlocker blockInput;
+    QString destination;
+    try {
+        lblCopyMsg->setText(QStringLiteral("Working ..."));
+        lblCopyMsg->show();
+        EventPump::DoEvents();
+
+        destination = txtDriveLetter->text() + QStringLiteral(":\\") + mdlGlobal::strPackageName;
+        // The copy is written, flushed to the medium and read back; one that
+        // does not read back the same is removed again, so that it is not
+        // found below.
+        FileSystem::FileCopy(mdlGlobal::strPackagePath, destination);
+        EventPump::DoEvents();
+
+        if (!FileSystem::Dir(destination).isEmpty()) {
+            SetForeColor(lblRec, kBlue);
+            lblRec->setText(QStringLiteral("The package was successfully copied to the floppy disk.") +
+                            CR + QStringLiteral("Click 'Exit' to quit application."));
+            for (QWidget* control : std::initializer_list<QWidget*>{
+                     lblSendOption, lblLetterPrompt, txtDriveLetter, lblFloppyErase, lblCopyMsg,
+                     cmdCopy})
+                control->hide();
+            cmdQuit->setText(QStringLiteral("&Exit"));
+            cmdQuit->setFocus(Qt::OtherFocusReason);
+        } else {
+            MessageBox::MsgBox(QStringLiteral("There was an error copying the database file to the") +
+                                   CR + QStringLiteral("floppy disk. Try another floppy, or exit out the") +
+                                   CR + QStringLiteral("application."),
+                               MessageBox::vbExclamation, MessageBox::AppTitle);
+            lblCopyMsg->setText(QStringLiteral("Error ..."));
+        }
+    } catch (const AppError& error) {
+        QString message;
+        switch (error.Number()) {
+        case ErrNo::DiskFull:
+            try {
+                if (!FileSystem::Dir(destination).isEmpty())
+                    FileSystem::Kill(destination);
+            } catch (const AppError&) {
+                // The copy has already taken its partial file away.
+            }
+            message = QStringLiteral("There is not enough space on the floppy you inserted.") + CR +
+                      QStringLiteral("Make sure you have inserted a blank formatted disk, and try again.");
+            break;
+        case ErrNo::DeviceUnavailable:
+            message = QStringLiteral("Error accessing floppy drive. Make sure you entered") + CR +
+                      QStringLiteral("the correct drive letter, and that the drive is") + CR +
+                      QStringLiteral("free of errors.");
+            break;
+        case ErrNo::DiskNotReady:
+            message = QStringLiteral("Error accessing floppy drive. Make sure you have inserted") + CR +
+                      QStringLiteral("a blank formatted disk, and try again.");
+            break;
+        default:
+            message = QStringLiteral("Error accessing floppy drive. Error description is listed below.") +
+                      CR + CR + QString::number(error.Number()) + QStringLiteral("  ") +
+                      error.Description();
+            break;
+        }
+        MessageBox::MsgBox(message, MessageBox::vbExclamation, MessageBox::AppTitle);
+        lblCopyMsg->setText(QStringLiteral("Floppy Drive Error ..."));
+        lblCopyMsg->show();
+    }
+    m_running = false;
 }
 
 void frmMain::cmdQuit_Click()

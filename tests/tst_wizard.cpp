@@ -1,0 +1,339 @@
+// The main window: the states of a start, the Begin run, the exit questions
+// and the close guard.
+#include "SiteFixture.h"
+#include "TestSupport.h"
+#include "WizardRun.h"
+
+#include "app/mdlGlobal.h"
+#include "platform/MessageBox.h"
+#include "ui/frmMain.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+namespace {
+const QString kQuitQuestion = "Are you sure you want to quit?";
+
+quint32 Ole(const QWidget* w)
+{
+    const QColor c = w->palette().color(QPalette::WindowText);
+    return quint32(c.red()) | (quint32(c.green()) << 8) | (quint32(c.blue()) << 16);
+}
+
+// A loaded, shown window on a site.
+struct Wizard
+{
+    std::unique_ptr<frmMain> form = std::make_unique<frmMain>();
+
+    Wizard()
+    {
+        form->Form_Load();
+        form->show();
+    }
+    template <typename T> T* get(const char* name) const
+    {
+        T* child = form->findChild<T*>(QLatin1String(name));
+        if (!child)
+            qFatal("no control %s", name);
+        return child;
+    }
+    QLabel* label(const char* name) const { return get<QLabel>(name); }
+    QPushButton* button(const char* name) const { return get<QPushButton>(name); }
+    QAction* action(const char* name) const { return get<QAction>(name); }
+    bool open() const { return form->isVisible(); }
+    void escape() const { QTest::keyClick(form.get(), Qt::Key_Escape); }
+};
+
+int QuestionsAsked(const QString& text)
+{
+    int n = 0;
+    for (const auto& shown : MessageBox::history())
+        if (shown.text == text && shown.style == 52)
+            ++n;
+    return n;
+}
+} // namespace
+
+class TestWizard : public QObject
+{
+    Q_OBJECT
+private slots:
+    void startupProblemShowsLabelsAndExitCloses();
+    void nothingToPackage_data();
+    void nothingToPackage();
+    void readyAsksBeforeClosing_data();
+    void readyAsksBeforeClosing();
+    void beginCreatesThePackage();
+    void packageCreatedRefusesEveryClose();
+    void okSwitchesToTheFloppyPanel();
+    void tooLargePackage();
+    void driveLetterKeys_data();
+    void driveLetterKeys();
+    void quitAsksUnlessDone_data();
+    void quitAsksUnlessDone();
+};
+
+void TestWizard::startupProblemShowsLabelsAndExitCloses()
+{
+    TestEnv env;
+    SiteFixture site(env);
+    QFile::remove(site.localDb());
+    Wizard w;
+    QVERIFY(w.label("lblErrMsg")->isVisible());
+    QVERIFY(w.label("lblErrMsg")->text().startsWith("Local database containing student records"));
+    QCOMPARE(w.label("lblPathName")->text(), site.dir() + "/");
+    QVERIFY(!w.button("cmdBegin")->isVisible());
+    QTest::mouseClick(w.button("cmdCancelOK"), Qt::LeftButton);
+    QVERIFY(!w.open());
+    QVERIFY(MessageBox::history().isEmpty());
+}
+
+void TestWizard::nothingToPackage_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Exit") << "exit";
+    QTest::newRow("Esc") << "esc";
+    QTest::newRow("File Exit") << "menu";
+    QTest::newRow("title bar") << "close";
+}
+
+void TestWizard::nothingToPackage()
+{
+    QFETCH(QString, how);
+    TestEnv env;
+    SiteMaker::Options options = SiteFixture::smallSite(3, 2, 1);
+    options.logRows.append({QDateTime(QDate(2026, 12, 1), QTime(8, 0)), 3, 2, 1});
+    SiteFixture site(env, options);
+    Wizard w;
+    QCOMPARE(w.label("lblMsg")->text(), QString("There are no new students or test scores to package."));
+    QCOMPARE(Ole(w.label("lblMsg")), 0x0000C0u);
+    QVERIFY(!w.button("cmdBegin")->isVisible());
+    QVERIFY(!w.label("lblTitle")->isVisible());
+    QVERIFY(w.action("mnu_exit")->isEnabled());
+    // The template was prepared all the same.
+    QVERIFY(QFileInfo(site.dir() + "/temp").isDir());
+
+    if (how == "exit")
+        w.button("cmdCancelOK")->click();
+    else if (how == "esc")
+        w.escape();
+    else if (how == "menu")
+        w.action("mnu_exit")->trigger();
+    else
+        w.form->close();
+    QVERIFY(!w.open());
+    QVERIFY(MessageBox::history().isEmpty());
+}
+
+void TestWizard::readyAsksBeforeClosing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Exit") << "exit";
+    QTest::newRow("Esc") << "esc";
+    QTest::newRow("File Exit") << "menu";
+    QTest::newRow("title bar") << "close";
+}
+
+void TestWizard::readyAsksBeforeClosing()
+{
+    QFETCH(QString, how);
+    TestEnv env;
+    SiteFixture site(env);
+    Wizard w;
+    QVERIFY(w.button("cmdBegin")->isVisible());
+    QVERIFY(w.label("lblTitle")->isVisible());
+    QCOMPARE(w.label("lblMsg")->text(), QString("Ready to package new student records."));
+    auto act = [&] {
+        if (how == "exit")
+            w.button("cmdCancelOK")->click();
+        else if (how == "esc")
+            w.escape();
+        else if (how == "menu")
+            w.action("mnu_exit")->trigger();
+        else
+            w.form->close();
+    };
+
+    MessageBox::queueAnswer(MessageBox::vbNo);
+    act();
+    QVERIFY(w.open());
+    QCOMPARE(QuestionsAsked(kQuitQuestion), 1);
+    QVERIFY(mdlGlobal::blnConfirmExit);
+
+    MessageBox::queueAnswer(MessageBox::vbYes);
+    act();
+    QVERIFY(!w.open());
+    QCOMPARE(QuestionsAsked(kQuitQuestion), 2); // asked once per close, also from the title bar
+}
+
+void TestWizard::beginCreatesThePackage()
+{
+    TestEnv env;
+    FixClockOnPackagingDay();
+    SiteFixture site(env, SiteFixture::smallSite(3, 2, 1));
+    Wizard w;
+    w.button("cmdBegin")->click();
+
+    auto* progress = w.get<QProgressBar>("prgProgress");
+    QVERIFY(progress->isVisible());
+    QCOMPARE(progress->minimum(), 0);
+    QCOMPARE(progress->maximum(), 6);
+    QCOMPARE(progress->value(), 6);
+    QVERIFY(w.label("lblPackageCreated")->isVisible());
+    QCOMPARE(w.label("lblPackageCreated")->text(), QString("Package created. Click 'Ok' to continue."));
+    QVERIFY(!w.label("lblWorking")->isVisible());
+    QVERIFY(!w.label("lblMsg")->isVisible());
+    QVERIFY(!w.label("lblTitle")->isVisible());
+    QCOMPARE(w.button("cmdCancelOK")->text(), QString("O&K"));
+    QVERIFY(w.button("cmdBegin")->isVisible());
+    QVERIFY(!w.button("cmdBegin")->isEnabled());
+    QVERIFY(!w.action("mnu_exit")->isEnabled());
+    QVERIFY(!mdlGlobal::dbDistribute->IsOpen());
+    QCOMPARE(Sql::Count(site.localDb(), "tblTransactionLog"), 1);
+    QCOMPARE(Sql::Count(site.repository() + "/December052026a.mdb", "tblTest"), 3);
+
+    // A second press does nothing: one package per start.
+    w.button("cmdBegin")->click();
+    QCOMPARE(Sql::Count(site.localDb(), "tblTransactionLog"), 1);
+}
+
+void TestWizard::packageCreatedRefusesEveryClose()
+{
+    TestEnv env;
+    FixClockOnPackagingDay();
+    SiteFixture site(env);
+    Wizard w;
+    w.button("cmdBegin")->click();
+    w.form->close();
+    QVERIFY(w.open());
+    w.escape();
+    QVERIFY(w.open());
+    QVERIFY(w.label("lblPackageCreated")->isVisible()); // Esc did not press OK
+    QVERIFY(MessageBox::history().isEmpty());
+}
+
+void TestWizard::okSwitchesToTheFloppyPanel()
+{
+    TestEnv env;
+    FixClockOnPackagingDay();
+    SiteFixture site(env);
+    Wizard w;
+    w.button("cmdBegin")->click();
+    w.button("cmdCancelOK")->click();
+    QVERIFY(w.get<QWidget>("pctCopy")->isVisible());
+    QVERIFY(!w.get<QWidget>("pctMain")->isVisible());
+    QVERIFY(w.action("mnu_exit")->isEnabled());
+    auto* letter = w.get<QLineEdit>("txtDriveLetter");
+    QCOMPARE(letter->text(), QString("A"));
+    QCOMPARE(letter->selectedText(), QString("A"));
+    QCOMPARE(w.form->CancelButton(), w.button("cmdQuit"));
+    for (const char* name : {"lblRec", "lblLetterPrompt", "lblFloppyErase", "lblSendOption"})
+        QVERIFY2(w.label(name)->isVisible(), name);
+    QVERIFY(!w.label("lblCopyMsg")->isVisible());
+    QCOMPARE(w.button("cmdCopy")->text(), QString("&Copy"));
+    QCOMPARE(w.button("cmdQuit")->text(), QString("&Quit"));
+    QVERIFY(w.button("cmdCopy")->font().bold());
+
+    // Esc and File Exit now ask the floppy panel's question.
+    MessageBox::queueAnswer(MessageBox::vbNo);
+    w.escape();
+    MessageBox::queueAnswer(MessageBox::vbNo);
+    w.action("mnu_exit")->trigger();
+    const QString question = kQuitQuestion + QChar(13) + "A floppy has not been created.";
+    QCOMPARE(QuestionsAsked(question), 2);
+    QVERIFY(w.open());
+}
+
+void TestWizard::tooLargePackage()
+{
+    TestEnv env;
+    FixClockOnPackagingDay();
+    SiteFixture site(env, SiteFixture::smallSite(9000, 0, 0));
+    Wizard w;
+    w.button("cmdBegin")->click();
+    QVERIFY(QFileInfo(site.repository() + "/December052026a.mdb").size() > 1400000);
+    QCOMPARE(w.label("lblMsg")->text(),
+             QString("Package was created, but too large to fit on a floppy.You must send the "
+                     "thile file by some other means."));
+    QCOMPARE(Ole(w.label("lblMsg")), 0x0000C0u);
+    QVERIFY(w.label("lblMsg")->isVisible());
+    QCOMPARE(w.button("cmdCancelOK")->text(), QString("&Exit"));
+    QCOMPARE(Sql::Count(site.localDb(), "tblTransactionLog"), 1);
+    w.escape();
+    QVERIFY(!w.open());
+    QVERIFY(MessageBox::history().isEmpty());
+}
+
+void TestWizard::driveLetterKeys_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("c") << "c" << "A";
+    QTest::newRow("1") << "1" << "A";
+    QTest::newRow("colon") << ":" << "A";
+    QTest::newRow("b becomes B") << "b" << "B";
+    QTest::newRow("B") << "B" << "B";
+    QTest::newRow("a") << "a" << "A";
+    QTest::newRow("blank") << " " << " ";
+    QTest::newRow("backspace") << "\b" << "";
+}
+
+void TestWizard::driveLetterKeys()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    TestEnv env;
+    FixClockOnPackagingDay();
+    SiteFixture site(env);
+    Wizard w;
+    w.button("cmdBegin")->click();
+    w.button("cmdCancelOK")->click();
+    auto* letter = w.get<QLineEdit>("txtDriveLetter");
+    letter->setFocus();
+    letter->setSelection(0, 1);
+    if (typed == "\b") {
+        letter->setCursorPosition(1);
+        QTest::keyClick(letter, Qt::Key_Backspace);
+    } else {
+        QTest::keyClicks(letter, typed);
+    }
+    QCOMPARE(letter->text(), expected);
+}
+
+void TestWizard::quitAsksUnlessDone_data()
+{
+    QTest::addColumn<QString>("status");   // lblCopyMsg caption before Quit
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("before any copy") << "" << true;
+    QTest::newRow("after a floppy error") << "Floppy Drive Error ..." << true;
+    QTest::newRow("after a copy that left no file") << "Error ..." << false;
+}
+
+void TestWizard::quitAsksUnlessDone()
+{
+    QFETCH(QString, status);
+    QFETCH(bool, asks);
+    TestEnv env;
+    FixClockOnPackagingDay();
+    SiteFixture site(env);
+    Wizard w;
+    w.button("cmdBegin")->click();
+    w.button("cmdCancelOK")->click();
+    if (!status.isEmpty()) {
+        w.label("lblCopyMsg")->setText(status);
+        w.label("lblCopyMsg")->show();
+    }
+    if (asks)
+        MessageBox::queueAnswer(MessageBox::vbYes);
+    w.button("cmdQuit")->click();
+    QVERIFY(!w.open());
+    QCOMPARE(MessageBox::history().size(), asks ? 1 : 0);
+}
+
+QTEST_MAIN(TestWizard)
+#include "tst_wizard.moc"
