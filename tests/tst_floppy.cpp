@@ -1,0 +1,229 @@
+// The floppy panel: the copy onto drive A or B, its messages and retries.
+#include "SiteFixture.h"
+#include "TestSupport.h"
+#include "WizardRun.h"
+
+#include "app/mdlGlobal.h"
+#include "platform/Drives.h"
+#include "platform/FileSystem.h"
+#include "platform/MessageBox.h"
+#include "platform/SettingsStore.h"
+#include "ui/frmMain.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+const QChar CR(13);
+
+quint32 Ole(const QWidget* w)
+{
+    const QColor c = w->palette().color(QPalette::WindowText);
+    return quint32(c.red()) | (quint32(c.green()) << 8) | (quint32(c.blue()) << 16);
+}
+
+// A wizard that has made its package and shows the floppy panel, with drive
+// A standing for a directory of the test.
+struct FloppyPanel
+{
+    TestEnv env;
+    std::unique_ptr<SiteFixture> site;
+    std::unique_ptr<frmMain> form;
+    QString driveA;
+
+    FloppyPanel()
+    {
+        FixClockOnPackagingDay();
+        site = std::make_unique<SiteFixture>(env);
+        driveA = env.path("floppy-a");
+        QDir().mkpath(driveA);
+        SettingsStore::SaveSetting("QTM Assistant", "Drives", "A", driveA);
+        SettingsStore::SaveSetting("QTM Assistant", "Drives", "B", env.path("no-drive-b"));
+        Drives::setFstabPath(env.path("fstab")); // no mount points
+        form = std::make_unique<frmMain>();
+        form->Form_Load();
+        form->show();
+        button("cmdBegin")->click();
+        button("cmdCancelOK")->click();
+        MessageBox::clearHistory();
+    }
+    ~FloppyPanel()
+    {
+        Drives::setFstabPath(QString());
+        FileSystem::setReadBackHook({});
+    }
+    QLabel* label(const char* name) const { return form->findChild<QLabel*>(name); }
+    QPushButton* button(const char* name) const { return form->findChild<QPushButton*>(name); }
+    QLineEdit* letter() const { return form->findChild<QLineEdit*>("txtDriveLetter"); }
+    QString onFloppy() const { return driveA + "/December052026a.mdb"; }
+    void copy(const QString& driveLetter = "A")
+    {
+        letter()->setText(driveLetter);
+        button("cmdCopy")->click();
+    }
+};
+} // namespace
+
+class TestFloppy : public QObject
+{
+    Q_OBJECT
+private slots:
+    void copySucceeds();
+    void exitAfterSuccess_data();
+    void exitAfterSuccess();
+    void failuresExplainAndKeepRunning_data();
+    void failuresExplainAndKeepRunning();
+    void fullMediumLeavesNoFile();
+    void copyThatDoesNotReadBackIsRemoved();
+    void retryAfterAFailureReplacesThePartialFile();
+};
+
+void TestFloppy::copySucceeds()
+{
+    FloppyPanel p;
+    p.copy("A");
+    QCOMPARE(FileHash(p.onFloppy()), FileHash(mdlGlobal::strPackagePath));
+    QCOMPARE(p.label("lblRec")->text(), "The package was successfully copied to the floppy disk." +
+                                            QString(CR) + "Click 'Exit' to quit application.");
+    QCOMPARE(Ole(p.label("lblRec")), 0xFF0000u);
+    for (const char* name : {"lblSendOption", "lblLetterPrompt", "lblFloppyErase", "lblCopyMsg"})
+        QVERIFY2(!p.label(name)->isVisible(), name);
+    QVERIFY(!p.letter()->isVisible());
+    QVERIFY(!p.button("cmdCopy")->isVisible());
+    QCOMPARE(p.button("cmdQuit")->text(), QString("&Exit"));
+    QVERIFY(MessageBox::history().isEmpty());
+    // The archive keeps its copy.
+    QVERIFY(QFile::exists(mdlGlobal::strPackagePath));
+}
+
+void TestFloppy::exitAfterSuccess_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Exit") << "exit";
+    QTest::newRow("Esc") << "esc";
+    QTest::newRow("File Exit") << "menu";
+    QTest::newRow("title bar") << "close";
+}
+
+void TestFloppy::exitAfterSuccess()
+{
+    QFETCH(QString, how);
+    FloppyPanel p;
+    p.copy("A");
+    if (how == "exit")
+        p.button("cmdQuit")->click();
+    else if (how == "esc")
+        QTest::keyClick(p.form.get(), Qt::Key_Escape);
+    else if (how == "menu")
+        p.form->findChild<QAction*>("mnu_exit")->trigger();
+    else
+        p.form->close();
+    QVERIFY(!p.form->isVisible());
+    QVERIFY(MessageBox::history().isEmpty());
+}
+
+void TestFloppy::failuresExplainAndKeepRunning_data()
+{
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("drive directory missing")
+        << "A" << "remove" << "Error accessing floppy drive. Make sure you entered" + QString(CR) +
+                                  "the correct drive letter, and that the drive is" + QString(CR) +
+                                  "free of errors.";
+    QTest::newRow("no disk in the drive")
+        << "A" << "unmounted" << "Error accessing floppy drive. Make sure you have inserted" +
+                                     QString(CR) + "a blank formatted disk, and try again.";
+    QTest::newRow("blank letter") << " " << "" << "Error accessing floppy drive. Error description is listed below." + QString(CR) + CR + "52  ";
+    QTest::newRow("empty letter") << "" << "" << "Error accessing floppy drive. Error description is listed below." + QString(CR) + CR + "52  ";
+}
+
+void TestFloppy::failuresExplainAndKeepRunning()
+{
+    QFETCH(QString, letter);
+    QFETCH(QString, setup);
+    QFETCH(QString, message);
+    FloppyPanel p;
+    if (setup == "remove")
+        QVERIFY(QDir(p.driveA).removeRecursively());
+    if (setup == "unmounted") {
+        QFile fstab(p.env.path("fstab"));
+        QVERIFY(fstab.open(QIODevice::WriteOnly));
+        fstab.write(QString("/dev/fd0 %1 auto rw,user,noauto 0 0\n").arg(p.driveA).toLocal8Bit());
+    }
+    p.copy(letter);
+    QCOMPARE(MessageBox::history().size(), 1);
+    QVERIFY2(MessageBox::history().first().text.startsWith(message),
+             qPrintable(MessageBox::history().first().text));
+    QCOMPARE(MessageBox::history().first().style, 48);
+    QCOMPARE(p.label("lblCopyMsg")->text(), QString("Floppy Drive Error ..."));
+    QVERIFY(p.label("lblCopyMsg")->isVisible());
+    QVERIFY(p.button("cmdCopy")->isVisible());
+    QVERIFY(!QFile::exists(p.onFloppy()));
+
+    // Quit still asks after a floppy error.
+    MessageBox::queueAnswer(MessageBox::vbNo);
+    p.button("cmdQuit")->click();
+    QVERIFY(p.form->isVisible());
+    QCOMPARE(MessageBox::history().last().style, 52);
+}
+
+void TestFloppy::fullMediumLeavesNoFile()
+{
+    FloppyPanel p;
+    // The medium's directory entry points at a device that is always full.
+    QVERIFY(QFile::link("/dev/full", p.onFloppy()));
+    p.copy("A");
+    QCOMPARE(MessageBox::history().size(), 1);
+    QCOMPARE(MessageBox::history().first().text,
+             "There is not enough space on the floppy you inserted." + QString(CR) +
+                 "Make sure you have inserted a blank formatted disk, and try again.");
+    QCOMPARE(p.label("lblCopyMsg")->text(), QString("Floppy Drive Error ..."));
+    QVERIFY(!QFileInfo::exists(p.onFloppy()) && !QFileInfo(p.onFloppy()).isSymLink());
+}
+
+void TestFloppy::copyThatDoesNotReadBackIsRemoved()
+{
+    FloppyPanel p;
+    FileSystem::setReadBackHook([](const QString& written) {
+        QFile file(written);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.seek(100);
+        file.write("bit rot");
+    });
+    p.copy("A");
+    QCOMPARE(MessageBox::history().size(), 1);
+    QCOMPARE(MessageBox::history().first().text,
+             "There was an error copying the database file to the" + QString(CR) +
+                 "floppy disk. Try another floppy, or exit out the" + QString(CR) + "application.");
+    QCOMPARE(p.label("lblCopyMsg")->text(), QString("Error ..."));
+    QVERIFY(!QFile::exists(p.onFloppy())); // nobody mails a bad copy
+
+    // After that kind of failure Quit closes without asking.
+    p.button("cmdQuit")->click();
+    QVERIFY(!p.form->isVisible());
+    QCOMPARE(MessageBox::history().size(), 1);
+}
+
+void TestFloppy::retryAfterAFailureReplacesThePartialFile()
+{
+    FloppyPanel p;
+    QFile partial(p.onFloppy());
+    QVERIFY(partial.open(QIODevice::WriteOnly));
+    partial.write("half a package from an earlier attempt");
+    partial.close();
+    p.copy("B"); // drive B's directory does not exist here
+    QCOMPARE(p.label("lblCopyMsg")->text(), QString("Floppy Drive Error ..."));
+    p.copy("A");
+    QCOMPARE(p.button("cmdQuit")->text(), QString("&Exit"));
+    QCOMPARE(FileHash(p.onFloppy()), FileHash(mdlGlobal::strPackagePath));
+}
+
+QTEST_MAIN(TestFloppy)
+#include "tst_floppy.moc"
