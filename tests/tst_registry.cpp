@@ -193,11 +193,13 @@ void TestRegistry::handles()
     QVERIFY(first < 1000 && second < 1000);
 
     // An open key keeps what it read, even when the file changes.
-    writeMachineFile("[A\\B]\nV=two\n");
+    writeMachineFile("[A\\B]\nV=three\n");
     char data[16];
     std::uint32_t size = sizeof data;
     QCOMPARE(RegQueryValueExA(second, "V", 0, nullptr, data, &size), ERROR_SUCCESS);
     QCOMPARE(QByteArray(data), QByteArray("one"));
+    // A key opened now reads the file as it is.
+    QCOMPARE(readValue("A\\B", "V", 16).buffer.left(6), QByteArray("three\0", 6));
     // Asking without a buffer tells the size.
     size = 0;
     QCOMPARE(RegQueryValueExA(second, "V", 0, nullptr, nullptr, &size), ERROR_SUCCESS);

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// The Boolean a stored text stands for: "True" or "False" in any case, or a
+// number (decimal, with an optional exponent, or &H hexadecimal / &O octal),
+// which is True when it is not zero. Blanks around the text do not count.
+// Anything else raises AppError 13 "Type mismatch".
+bool CBool(const QString& text);
+
+// The text form of a Boolean as the settings store keeps it: "True" or "False".
+QString CStr(bool value);

@@ -1,0 +1,316 @@
+#include "TestSupport.h"
+
+#include "app/AppError.h"
+#include "app/MainLayout.h"
+#include "app/Twips.h"
+#include "app/VbConvert.h"
+#include "app/gui/LayoutMainWindow.h"
+#include "app/gui/OleColor.h"
+#include "platform/MessageBox.h"
+#include "ui/WallpaperBackdrop.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QtTest>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace {
+// The number of the AppError that f raises, 0 when it raises none.
+int ErrorNumber(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const AppError& error) {
+        return error.Number();
+    }
+    return 0;
+}
+} // namespace
+
+class TestLayout : public QObject
+{
+    Q_OBJECT
+private slots:
+    void twips_data();
+    void twips();
+    void integer16_data();
+    void integer16();
+    void screenExample();
+    void singlePrecisionAndFrame();
+    void overflow();
+    void layoutAppliedToWidgets_data();
+    void layoutAppliedToWidgets();
+    void layoutErrorEndsProgram();
+    void cbool_data();
+    void cbool();
+    void oleColors();
+    void wallpaperPicture();
+    void backdropDrawsAndClears();
+};
+
+void TestLayout::twips_data()
+{
+    QTest::addColumn<double>("twips");
+    QTest::addColumn<double>("dpi");
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("an inch at 96") << 1440.0 << 96.0 << 96;
+    QTest::newRow("a pixel at 96") << 15.0 << 96.0 << 1;
+    QTest::newRow("panel width at 96") << 7335.0 << 96.0 << 489;
+    QTest::newRow("panel width at 120") << 7335.0 << 120.0 << 611;
+    QTest::newRow("half a pixel rounds up") << 7.5 << 96.0 << 1;
+    QTest::newRow("no dpi counts as 96") << 1440.0 << 0.0 << 96;
+}
+
+void TestLayout::twips()
+{
+    QFETCH(double, twips);
+    QFETCH(double, dpi);
+    QFETCH(int, pixels);
+    QCOMPARE(TwipsToPixels(twips, dpi), pixels);
+    QCOMPARE(PixelsToTwips(96, 96), 1440.0);
+    QCOMPARE(PixelsToTwips(800, 120), 9600.0);
+}
+
+void TestLayout::integer16_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("expected"); // -1000000: overflow
+    QTest::newRow("0.5") << 0.5 << 0;
+    QTest::newRow("1.5") << 1.5 << 2;
+    QTest::newRow("2.5") << 2.5 << 2;
+    QTest::newRow("-0.5") << -0.5 << 0;
+    QTest::newRow("-1.5") << -1.5 << -2;
+    QTest::newRow("-2.5") << -2.5 << -2;
+    QTest::newRow("1382.4") << 1382.4 << 1382;
+    QTest::newRow("6402.6") << 6402.6 << 6403;
+    QTest::newRow("32767.4") << 32767.4 << 32767;
+    QTest::newRow("32767.5") << 32767.5 << -1000000;
+    QTest::newRow("-32768.5") << -32768.5 << -32768;
+    QTest::newRow("-32768.6") << -32768.6 << -1000000;
+    QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << -1000000;
+}
+
+void TestLayout::integer16()
+{
+    QFETCH(double, value);
+    QFETCH(int, expected);
+    if (expected == -1000000) {
+        QCOMPARE(ErrorNumber([&] { ToInteger16(value); }), ErrNo::Overflow);
+    } else {
+        QCOMPARE(int(ToInteger16(value)), expected);
+    }
+}
+
+void TestLayout::screenExample()
+{
+    const MainLayout l = ComputeMainLayout(15360, 11520);
+    QCOMPARE(l.backdropWidth, 14592.0f);
+    QCOMPARE(l.backdropHeight, 10137.6f);
+    QCOMPARE(int(l.freeWidth), 768);
+    QCOMPARE(int(l.freeHeight), 1382);
+    QCOMPARE(l.backdropLeft, 384.0f);
+    QCOMPARE(l.backdropTop, 276.4f);
+    QCOMPARE(int(l.panelFreeWidth), 7257);
+    QCOMPARE(int(l.panelFreeHeight), 6403);
+    QCOMPARE(l.panelLeft, 3628.5f);
+    QCOMPARE(l.panelTop, 2561.2f);
+    QCOMPARE(l.labelWidth, 14592.0f);
+}
+
+void TestLayout::singlePrecisionAndFrame()
+{
+    // 50 x 0.95 is a hair under 47.5 in double precision but 47.5 once held
+    // as the control's single-precision width: the free 2.5 goes to the even 2.
+    QCOMPARE(int(ComputeMainLayout(50, 11520).freeWidth), 2);
+    QCOMPARE(int(ComputeMainLayout(30, 11520).freeWidth), 2); // 1.5
+
+    // The free space on the screen is measured from the backdrop's inner size;
+    // the panel's from its outer size.
+    const MainLayout framed = ComputeMainLayout(15360, 11520, 60, 90);
+    QCOMPARE(int(framed.freeWidth), 828);
+    QCOMPARE(int(framed.freeHeight), 1472); // 1472.4
+    QCOMPARE(framed.backdropLeft, 414.0f);
+    QCOMPARE(int(framed.panelFreeWidth), 7257);
+    QCOMPARE(int(framed.panelFreeHeight), 6403);
+}
+
+void TestLayout::overflow()
+{
+    // 5 % of 700000 twips is 35000: too large for the free width.
+    QCOMPARE(ErrorNumber([] { ComputeMainLayout(700000, 11520); }), ErrNo::Overflow);
+    QCOMPARE(ErrorNumber([] { ComputeMainLayout(15360, 300000); }), ErrNo::Overflow);
+    // A backdrop far wider than the panel overflows the panel's free space.
+    QCOMPARE(ErrorNumber([] { ComputeMainLayout(600000, 11520, 570000); }), ErrNo::Overflow);
+    QCOMPARE(ErrorNumber([] { ComputeMainLayout(655340, 11520); }), ErrNo::Overflow);
+    try {
+        ComputeMainLayout(700000, 11520);
+    } catch (const AppError& error) {
+        QCOMPARE(error.Description(), QString("Overflow"));
+    }
+}
+
+// The offscreen screen is 800 x 800 pixels at 96 dpi: 12000 x 12000 twips.
+// Backdrop 11400 x 10560 twips (760 x 704 pixels); free 600 / 1440, so it
+// stands at 300 / 288 twips (20 / 19 pixels). Panel free 4065 / 6825, so it
+// stands at 2032.5 / 2730 twips (136 / 182 pixels).
+void TestLayout::layoutAppliedToWidgets_data()
+{
+    QTest::addColumn<int>("frameLine");
+    QTest::addColumn<QRect>("backdrop");
+    QTest::addColumn<QRect>("panel");
+    QTest::newRow("no frame") << 0 << QRect(20, 19, 760, 704) << QRect(136, 182, 489, 249);
+    // A 2-pixel box frame takes 60 twips from each inner length: free 660 / 1500.
+    QTest::newRow("framed") << 2 << QRect(22, 20, 760, 704) << QRect(136, 182, 489, 249);
+}
+
+void TestLayout::layoutAppliedToWidgets()
+{
+    QFETCH(int, frameLine);
+    QFETCH(QRect, backdrop);
+    QFETCH(QRect, panel);
+    TestEnv env;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QVERIFY(screen != nullptr);
+    QVERIFY2(screen->geometry().size() == QSize(800, 800) && screen->logicalDotsPerInchX() == 96 &&
+                 screen->logicalDotsPerInchY() == 96,
+             "expects the offscreen platform's 800 x 800 screen at 96 dpi");
+
+    QWidget window;
+    window.resize(794, 534); // the design size; the layout does not depend on it
+    QFrame pctWallPaper(&window);
+    if (frameLine > 0) {
+        pctWallPaper.setFrameStyle(QFrame::Box | QFrame::Plain);
+        pctWallPaper.setLineWidth(frameLine);
+    }
+    pctWallPaper.setGeometry(0, 0, 300, 200);
+    QWidget ssBackPanel(&pctWallPaper);
+    ssBackPanel.setGeometry(5, 5, 100, 100);
+    QLabel lblZVK(&pctWallPaper);
+    lblZVK.setGeometry(0, 16, 100, 49);
+
+    LayoutMainWindow(&pctWallPaper, &ssBackPanel, &lblZVK);
+
+    QCOMPARE(pctWallPaper.geometry(), backdrop);
+    QCOMPARE(ssBackPanel.geometry(), panel);
+    QCOMPARE(lblZVK.geometry(), QRect(0, 16, 760, 49));
+    QVERIFY(MessageBox::history().isEmpty());
+}
+
+void TestLayout::layoutErrorEndsProgram()
+{
+    TestEnv env;
+    QWidget pctWallPaper;
+    QLabel lblZVK(&pctWallPaper);
+    bool returned = false;
+    QVERIFY(EndsProcess([&] {
+        LayoutMainWindow(&pctWallPaper, nullptr, &lblZVK);
+        returned = true;
+    }));
+    QVERIFY(!returned);
+    QCOMPARE(MessageBox::history().size(), 1);
+    QVERIFY(LastMessage().startsWith("An error has occurred."));
+}
+
+void TestLayout::cbool_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("expected"); // 1 True, 0 False, 13 / 6 the error raised
+    QTest::newRow("True") << "True" << 1;
+    QTest::newRow("false") << "false" << 0;
+    QTest::newRow("TRUE with blanks") << "  TRUE " << 1;
+    QTest::newRow("0") << "0" << 0;
+    QTest::newRow("-1") << "-1" << 1;
+    QTest::newRow("2.5") << "2.5" << 1;
+    QTest::newRow("0.0") << " 0.0 " << 0;
+    QTest::newRow(".5") << ".5" << 1;
+    QTest::newRow("1e3") << "1e3" << 1;
+    QTest::newRow("hex") << "&H10" << 1;
+    QTest::newRow("hex zero") << "&h0" << 0;
+    QTest::newRow("empty") << "" << 13;
+    QTest::newRow("yes") << "yes" << 13;
+    QTest::newRow("Truee") << "Truee" << 13;
+    QTest::newRow("two numbers") << "1 2" << 13;
+    QTest::newRow("inf") << "inf" << 13;
+    QTest::newRow("too large") << "1e999" << 6;
+    QTest::newRow("too small is zero") << "1e-400" << 0;
+}
+
+void TestLayout::cbool()
+{
+    QFETCH(QString, text);
+    QFETCH(int, expected);
+    if (expected > 1) {
+        QCOMPARE(ErrorNumber([&] { CBool(text); }), expected);
+    } else {
+        QCOMPARE(CBool(text), expected == 1);
+    }
+    QCOMPARE(CStr(true), QString("True"));
+    QCOMPARE(CStr(false), QString("False"));
+}
+
+void TestLayout::oleColors()
+{
+    QCOMPARE(FromOleColor(0x008080), QColor(128, 128, 0));
+    QCOMPARE(FromOleColor(0xC00000), QColor(0, 0, 192));
+    QCOMPARE(FromOleColor(0xFFFFFF), QColor(Qt::white));
+    QCOMPARE(ToOleColor(QColor(128, 128, 0)), 0x008080u);
+    QCOMPARE(ToOleColor(QColor(0x12, 0x34, 0x56, 10)), 0x563412u);
+    QCOMPARE(FromOleColor(0x8000000F), QGuiApplication::palette().color(QPalette::Button));
+    QVERIFY(!FromOleColor(0x80000099).isValid());
+}
+
+void TestLayout::wallpaperPicture()
+{
+    const QPixmap paper = WallpaperBackdrop::Paper();
+    QCOMPARE(paper.size(), QSize(360, 360));
+    const QImage image(":/wallpaper/paper.bmp");
+    QCOMPARE(image.format(), QImage::Format_Indexed8);
+    QVERIFY(image.colorCount() <= 256);
+}
+
+void TestLayout::backdropDrawsAndClears()
+{
+    WallpaperBackdrop backdrop;
+    QPalette palette = backdrop.palette();
+    palette.setColor(QPalette::Window, QColor(10, 20, 30));
+    backdrop.setPalette(palette);
+    backdrop.resize(200, 120);
+
+    const auto rendered = [&] {
+        return backdrop.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    QImage plain(200, 120, QImage::Format_RGB32);
+    plain.fill(QColor(10, 20, 30));
+    QCOMPARE(rendered(), plain);
+    QVERIFY(!backdrop.ShowsPicture());
+
+    backdrop.ShowWallpaper();
+    QVERIFY(backdrop.ShowsPicture());
+    QImage expected = plain;
+    {
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(QRect(0, 0, 200, 120), WallpaperBackdrop::Paper());
+    }
+    QCOMPARE(rendered(), expected);
+    // It is still there on the next repaint, at the size it was drawn at.
+    backdrop.resize(260, 150);
+    const QImage larger = rendered();
+    QCOMPARE(larger.copy(0, 0, 200, 120), expected);
+    QCOMPARE(larger.pixelColor(230, 140), QColor(10, 20, 30));
+
+    backdrop.Cls();
+    QVERIFY(!backdrop.ShowsPicture());
+    plain = QImage(260, 150, QImage::Format_RGB32);
+    plain.fill(QColor(10, 20, 30));
+    QCOMPARE(rendered(), plain);
+}
+
+QTEST_MAIN(TestLayout)
+#include "tst_layout.moc"
