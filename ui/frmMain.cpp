@@ -1,11 +1,17 @@
 #include "ui/frmMain.h"
 
 #include "app/ReportError.h"
+#include "app/Twips.h"
+#include "app/VbConvert.h"
+#include "app/gui/LayoutMainWindow.h"
+#include "app/gui/OleColor.h"
 #include "app/mdlGlobal.h"
 #include "packaging/mdlDatabase.h"
 #include "platform/EventPump.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
+#include "platform/SettingsStore.h"
+#include "ui/WallpaperBackdrop.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -30,37 +36,28 @@ constexpr quint32 kDarkRed = 0x0000C0;
 constexpr quint32 kBlue = 0xFF0000;
 constexpr quint32 kDarkBlue = 0xC00000;
 constexpr quint32 kNavy = 0x800000;
+constexpr quint32 kWhite = 0xFFFFFF;
+constexpr quint32 kTeal = 0x008080;
 constexpr qint64 kFloppyCapacity = 1400000;
-
-QColor OleToColor(quint32 ole)
-{
-    return QColor(int(ole & 0xFF), int((ole >> 8) & 0xFF), int((ole >> 16) & 0xFF));
-}
-
-quint32 ColorToOle(const QColor& color)
-{
-    return quint32(color.red()) | (quint32(color.green()) << 8) | (quint32(color.blue()) << 16);
-}
 
 void SetForeColor(QWidget* widget, quint32 ole)
 {
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, OleToColor(ole));
-    palette.setColor(QPalette::Text, OleToColor(ole));
+    palette.setColor(QPalette::WindowText, FromOleColor(ole));
+    palette.setColor(QPalette::Text, FromOleColor(ole));
     widget->setPalette(palette);
 }
 
 quint32 ForeColor(const QWidget* widget)
 {
-    return ColorToOle(widget->palette().color(QPalette::WindowText));
+    return ToOleColor(widget->palette().color(QPalette::WindowText));
 }
 
 // Twips (1440 to the inch) to pixels at the screen's logical resolution.
 int Px(double twips)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const double dpi = screen ? screen->logicalDotsPerInchX() : 96.0;
-    return qRound(twips * dpi / 1440.0);
+    return TwipsToPixels(twips, screen ? screen->logicalDotsPerInchX() : 96.0);
 }
 
 void Place(QWidget* widget, double left, double top, double width, double height)
@@ -94,10 +91,14 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
 
     buildMenus();
 
-    pctWallPaper = new QWidget(this);
+    // The client area holds the backdrop, which the layout routine sizes and
+    // places itself.
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("frmMainClient"));
+    setCentralWidget(client);
+    pctWallPaper = new WallpaperBackdrop(client);
     pctWallPaper->setObjectName(QStringLiteral("pctWallPaper"));
-    pctWallPaper->setAutoFillBackground(true);
-    setCentralWidget(pctWallPaper);
+    pctWallPaper->setGeometry(0, 0, Px(11910), Px(8010) - menuBar()->sizeHint().height());
 
     lblZVK = new QLabel(QStringLiteral("ZVK QTM Simulation Series"), pctWallPaper);
     lblZVK->setObjectName(QStringLiteral("lblZVK"));
@@ -106,7 +107,6 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     heading.setBold(true);
     heading.setPointSize(24);
     lblZVK->setFont(heading);
-    SetForeColor(lblZVK, 0x008080);
 
     ssBackPanel = new QFrame(pctWallPaper);
     ssBackPanel->setObjectName(QStringLiteral("ssBackPanel"));
@@ -118,10 +118,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     buildMainPanel();
     buildCopyPanel();
 
-    // Until the layout routine places them: heading across the top, panel
-    // centred below it.
-    lblZVK->setGeometry(0, Px(240), width(), Px(735));
-    ssBackPanel->move((width() - ssBackPanel->width()) / 2, Px(1200));
+    lblZVK->setGeometry(0, Px(240), pctWallPaper->width(), Px(735));
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
@@ -283,7 +280,21 @@ void frmMain::buildCopyPanel()
 void frmMain::Form_Load()
 {
     try {
+        LayoutMainWindow(pctWallPaper, ssBackPanel, lblZVK);
         mdlGlobal::blnConfirmExit = true;
+
+        SetForeColor(lblZVK, kWhite);
+        const bool wallpaper = CBool(SettingsStore::GetSetting(
+            QStringLiteral("QTM Assistant"), QStringLiteral("Options"),
+            QStringLiteral("WallPaperMain"), QStringLiteral("True")));
+        mnu_showpaper->setChecked(wallpaper);
+        if (wallpaper) {
+            pctWallPaper->ShowWallpaper();
+        } else {
+            SetForeColor(lblZVK, kTeal);
+            pctWallPaper->Cls();
+        }
+
         if (mdlDatabase::LocateDataFiles(*this)) {
             mdlDatabase::PrepareDatabases();
             if (mdlDatabase::SelectNewRecords())
@@ -442,6 +453,21 @@ void frmMain::mnu_help_contents_Click()
 
 void frmMain::mnu_showpaper_Click()
 {
+    try {
+        const bool wallpaper = !mnu_showpaper->isChecked();
+        mnu_showpaper->setChecked(wallpaper);
+        SettingsStore::SaveSetting(QStringLiteral("QTM Assistant"), QStringLiteral("Options"),
+                                   QStringLiteral("WallPaperMain"), CStr(wallpaper));
+        if (wallpaper) {
+            pctWallPaper->ShowWallpaper();
+            SetForeColor(lblZVK, kWhite);
+        } else {
+            pctWallPaper->Cls();
+            SetForeColor(lblZVK, kTeal);
+        }
+    } catch (const AppError& error) {
+        ReportError(error);
+    }
 }
 
 void frmMain::cmdCopy_Click()

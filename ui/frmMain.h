@@ -12,6 +12,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QWidget;
+class WallpaperBackdrop;
 
 // The wizard's one window. It keeps the wizard's state in its controls
 // (captions, visibility, colours) and reads some of them back.
@@ -70,7 +71,7 @@ private:
     void pressCancelButton();
     void closeWindow();
 
-    QWidget* pctWallPaper = nullptr;
+    WallpaperBackdrop* pctWallPaper = nullptr;
     QLabel* lblZVK = nullptr;
     QFrame* ssBackPanel = nullptr;
 

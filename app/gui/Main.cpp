@@ -19,7 +19,7 @@ int Main()
         // ends when it has closed.
         frmMain form;
         form.Form_Load();
-        form.show();
+        form.showMaximized();
         return QApplication::exec();
     } catch (const AppError& error) {
         ReportError(error);
