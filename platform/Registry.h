@@ -4,15 +4,32 @@
 //
 // HKEY_LOCAL_MACHINE is a read-only INI file, HKEY_LOCAL_MACHINE.ini, in the
 // system configuration directory (the first directory of XDG_CONFIG_DIRS,
-// /etc/xdg when unset). Each section is a key path exactly as the registry
-// writes it, backslashes included; each entry is a value name, its text the
-// value's data (a text value, type REG_SZ, stored with its terminating zero).
+// /etc/xdg when unset), read with QSettings in INI format. Each section is a
+// key path as the registry writes it, backslashes included; each entry is a
+// value name, its text the value's data:
 //
 //   [Software\Microsoft\Windows\CurrentVersion\Uninstall\ZVK QTM Database System]
 //   UninstallString=/usr/bin/zvk-uninstall /srv/qtm/INSTALL.LOG
 //
+// Key paths and value names are matched without regard to case, like the
+// registry does; sections that differ only in case are one key. A key exists
+// when it or a key below it holds at least one value. The file is read when a
+// key is opened; an open key keeps the values it had then.
+//
+// QSettings' INI rules apply to the text of a value: a value that holds a
+// comma, a semicolon, a double quote or leading or trailing blanks must be
+// written in double quotes; a backslash is written \\ and, inside quotes, a
+// double quote \"; a value beginning with @ is written with @@. An unquoted
+// value with commas is read as its parts joined by ", ". A '%' in a section
+// or value name is written %25. Text is handed out as UTF-8 bytes with a
+// terminating zero (REG_SZ); "dword:" followed by eight hexadecimal digits is
+// a 32-bit number (REG_DWORD, four bytes, least significant first).
+//
 // The calls return the platform's status codes: 0 done, 2 key or value
-// absent, 5 the file cannot be read, 234 the value does not fit the buffer.
+// absent, 5 the file cannot be read, 6 a handle that is not open, 87 a
+// missing size, 234 the value does not fit the buffer (the size then holds
+// the bytes it needs). Only HKEY_LOCAL_MACHINE is a root; handles of open
+// keys are small numbers. Used on the user-interface thread only.
 
 #include <QByteArray>
 #include <QString>
@@ -26,6 +43,8 @@ inline constexpr HKEY HKEY_LOCAL_MACHINE = 0x80000002u;
 inline constexpr long ERROR_SUCCESS = 0;
 inline constexpr long ERROR_FILE_NOT_FOUND = 2;
 inline constexpr long ERROR_ACCESS_DENIED = 5;
+inline constexpr long ERROR_INVALID_HANDLE = 6;
+inline constexpr long ERROR_INVALID_PARAMETER = 87;
 inline constexpr long ERROR_MORE_DATA = 234;
 
 inline constexpr std::uint32_t REG_SZ = 1;
