@@ -6,6 +6,7 @@
 #include "platform/ProgramStart.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QPalette>
@@ -66,7 +67,43 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text = QStri
     return label;
 }
 
+// Fonts differ between desktops: a label whose text does not fit its place
+// gets a smaller font, down to 6 points.
+void FitFont(QLabel* label)
+{
+    QFont font = label->font();
+    const auto tooBig = [&] {
+        const QFontMetrics metrics(font);
+        if (label->wordWrap())
+            return metrics
+                       .boundingRect(QRect(0, 0, label->width(), 100000), Qt::TextWordWrap,
+                                     label->text())
+                       .height() > label->height();
+        return metrics.horizontalAdvance(label->text()) > label->width();
+    };
+    while (font.pointSizeF() > 6.0 && tooBig())
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    label->setFont(font);
+}
+
+// A button keeps its left edge and grows to the right when its caption needs it.
+void FitButton(QPushButton* button)
+{
+    button->resize(qMax(button->width(), button->sizeHint().width()), button->height());
+}
+
 } // namespace
+
+// The logo lives in the widgets library, a static library: its resources are
+// registered on first use.
+static void InitAboutResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(about);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
 
 QString VersionText(int major, int minor, int revision)
 {
@@ -75,6 +112,7 @@ QString VersionText(int major, int minor, int revision)
 
 frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
 {
+    InitAboutResources();
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About"));
     const Twips tw(this);
@@ -104,8 +142,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     tw.Place(lblDescription, 600, 1320, 5685, 570);
     SetTextColour(lblDescription, 0x800000);
 
-    lblFor = MakeLabel(SSPanel2, "lblFor",
-                       QStringLiteral("Developed for ZVK, the QTM Simulation Series."));
+    lblFor = MakeLabel(SSPanel2, "lblFor", QStringLiteral("Developed for ZVK"));
     tw.Place(lblFor, 600, 2040, 3735, 255);
     SetTextColour(lblFor, 0x800000);
 
@@ -121,7 +158,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
 
     lblDisclaimer = MakeLabel(
         SSPanel2, "lblDisclaimer",
-        QStringLiteral("Copyright (C) ZVK. All rights reserved. Use only under licence."));
+        QStringLiteral("Copyright (C) ZVK. All rights reserved."));
     tw.Place(lblDisclaimer, 600, 3360, 2985, 210);
     QFont noticeFont(QStringLiteral("Times New Roman"));
     noticeFont.setStyleHint(QFont::Serif);
@@ -141,6 +178,8 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     cmdSysInfo->setAutoDefault(false);
 
     QWidget::setTabOrder(cmdOK, cmdSysInfo);
+    FitButton(cmdOK);
+    FitButton(cmdSysInfo);
     cmdOK->setFocus();
 
     connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
@@ -154,6 +193,8 @@ void frmAbout::Form_Load()
     setWindowTitle(QStringLiteral("About ") + MessageBox::AppTitle);
     lblVersion->setText(VersionText(QTM_VERSION_MAJOR, QTM_VERSION_MINOR, QTM_VERSION_REVISION));
     lblTitle->setText(MessageBox::AppTitle);
+    for (QLabel* label : {lblTitle, lblVersion, lblDescription, lblFor, lblDisclaimer})
+        FitFont(label);
 }
 
 void frmAbout::cmdOK_Click()
