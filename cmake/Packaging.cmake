@@ -49,13 +49,16 @@ set(CPACK_PACKAGE_CONTACT "ZVK QTM support <qtm-support@zvk.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "QTM Database Assistant Wizard: packages new student records for ZVK")
 set(CPACK_PACKAGE_DESCRIPTION
-    "A wizard for training sites of the ZVK QTM Database System. It collects the\n"
-    "candidates, tests and QTM simulation test scores added since the last package,\n"
-    "writes them into a dated package file in the site's archive, records the run\n"
-    "in the transaction log and copies the package to a floppy disk.")
+    "A wizard for training sites of the ZVK QTM Database System. It collects the\n\
+candidates, tests and QTM simulation test scores added since the last package,\n\
+writes them into a dated package file in the site's archive, records the run in\n\
+the transaction log and copies the package to a floppy disk.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Added to what dpkg-shlibdeps finds: the window-system plugins, which Qt
+# loads at run time, and SQLite, named also while the program is small.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libsqlite3-0")
 set(CPACK_STRIP_FILES ON)
 include(CPack)
