@@ -1,0 +1,51 @@
+#pragma once
+
+// The program's help: the help file ZVKDb.hlp beside the program, shown in a
+// help window that belongs to the main window.
+//
+// The main window's load event calls SetHelpFile(this) last of all, also when
+// start-up found a problem; "Help Contents..." calls ShowHelpContents(); the
+// close guard calls QuitHelp() once the window is really closing.
+
+#include <QString>
+
+class QWidget;
+class HelpViewer;
+
+namespace mdlHelp {
+
+inline const QString HelpFileName = QStringLiteral("ZVKDb.hlp");
+
+// The help file's path for a program folder: the folder followed by the file
+// name, with a separator between them unless the folder (blanks trimmed)
+// already ends in one.
+QString HelpFilePath(const QString& appPath);
+
+// Remembers the window that owns the help window and sets the application's
+// help file from the program's folder (QCoreApplication::applicationDirPath).
+void SetHelpFile(QWidget* mainWindow);
+// The same with the program's folder given.
+void SetHelpFile(QWidget* mainWindow, const QString& appPath);
+
+// The application's help-file setting (empty until SetHelpFile ran).
+QString HelpFile();
+
+// Opens the help window on the file's contents page, or shows it again on
+// that page when it is already open. There is never more than one.
+void ShowHelpContents();
+
+// Tells the help window that the owner no longer needs it: it closes. Does
+// nothing visible when help was never opened.
+void QuitHelp();
+
+// The help window now open (nullptr when none), the owner, and how many
+// contents and quit requests were made since the last Reset.
+HelpViewer* Viewer();
+QWidget* Owner();
+int ContentsRequests();
+int QuitRequests();
+
+// Forgets the owner, the help file and the counts; closes an open window.
+void Reset();
+
+} // namespace mdlHelp

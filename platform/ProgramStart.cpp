@@ -1,0 +1,30 @@
+#include "platform/ProgramStart.h"
+
+#include "app/AppError.h"
+
+#include <QProcess>
+
+namespace ProgramStart {
+
+namespace {
+Starter currentStarter;
+
+bool StartDetached(const QString& program)
+{
+    return !program.isEmpty() && QProcess::startDetached(program, {});
+}
+} // namespace
+
+void Shell(const QString& pathName)
+{
+    const bool started = currentStarter ? currentStarter(pathName) : StartDetached(pathName);
+    if (!started)
+        throw AppError(ErrNo::FileNotFound, QStringLiteral("File not found"));
+}
+
+void setStarter(Starter starter)
+{
+    currentStarter = std::move(starter);
+}
+
+} // namespace ProgramStart

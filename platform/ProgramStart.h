@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// Starting another program that runs on by itself (the system-information
+// program of the About box). Nothing waits for it.
+namespace ProgramStart {
+
+// Starts the program at pathName, a program file with no arguments, as a
+// process of its own. Raises AppError 53 "File not found" when it cannot be
+// started.
+void Shell(const QString& pathName);
+
+// The starter returns false when the program could not be started. The
+// default starts a detached process; tests install one that records the path.
+using Starter = std::function<bool(const QString& program)>;
+void setStarter(Starter starter); // an empty starter restores the default
+
+} // namespace ProgramStart
