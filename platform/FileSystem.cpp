@@ -299,6 +299,26 @@ void FileCopy(const QString& source, const QString& destination)
     }
 }
 
+void FileCopyNew(const QString& source, const QString& destination)
+{
+    Fd in(openSource(source));
+    const QByteArray target = native(localPath(destination));
+    Fd out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    if (out.get() < 0)
+        raiseDestinationErrno(errno, destination);
+    try {
+        copyBytes(in.get(), out.get(), source,
+                  [&](int err) { raiseDestinationErrno(err, destination); });
+        if (::fsync(out.get()) != 0)
+            raiseDestinationErrno(errno, destination);
+        if (::close(out.release()) != 0)
+            raiseDestinationErrno(errno, destination);
+    } catch (...) {
+        ::unlink(target.constData());
+        throw;
+    }
+}
+
 bool FileCopyToDrive(const QString& source, const QString& destination)
 {
     // Every check that can fail without writing comes first: the drive, the
