@@ -69,8 +69,8 @@ QStringList fstabMountPoints()
     QFile file(fstabPath().isEmpty() ? QStringLiteral("/etc/fstab") : fstabPath());
     if (!file.open(QIODevice::ReadOnly))
         return points;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine().trimmed();
+    for (const QByteArray& rawLine : file.readAll().split('\n')) {
+        const QByteArray line = rawLine.trimmed();
         if (line.isEmpty() || line.startsWith('#'))
             continue;
         const QList<QByteArray> fields = line.simplified().split(' ');
@@ -88,8 +88,9 @@ bool isMounted(const QString& mountPoint)
 {
     QFile mounts(QStringLiteral("/proc/self/mountinfo"));
     if (mounts.open(QIODevice::ReadOnly)) {
-        while (!mounts.atEnd()) {
-            const QList<QByteArray> fields = mounts.readLine().split(' ');
+        // A file of the kernel's: its size reads as 0, so read it to the end.
+        for (const QByteArray& line : mounts.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
             if (fields.size() > 4 && unescapeOctal(fields[4]) == mountPoint)
                 return true;
         }
