@@ -96,12 +96,8 @@ bool isMounted(const QString& mountPoint)
         }
         return false;
     }
-    struct stat self
-    {
-    };
-    struct stat parent
-    {
-    };
+    struct stat self = {};
+    struct stat parent = {};
     const QByteArray path = QFile::encodeName(mountPoint);
     if (::stat(path.constData(), &self) != 0 || ::stat((path + "/..").constData(), &parent) != 0)
         return false;
@@ -110,9 +106,7 @@ bool isMounted(const QString& mountPoint)
 
 bool isDirectory(const QString& path)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

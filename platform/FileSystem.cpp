@@ -161,9 +161,7 @@ int openSource(const QString& source)
     int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         raiseErrno(errno, source);
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
         throw AppError(ErrNo::PathFileAccessError,
@@ -175,12 +173,8 @@ int openSource(const QString& source)
 // Opening the source itself for writing would empty it before it is read.
 void refuseCopyOntoItself(int in, const QString& destinationFile, const QString& destination)
 {
-    struct stat from
-    {
-    };
-    struct stat to
-    {
-    };
+    struct stat from = {};
+    struct stat to = {};
     if (::fstat(in, &from) == 0 && ::stat(native(destinationFile).constData(), &to) == 0 &&
         from.st_dev == to.st_dev && from.st_ino == to.st_ino)
         throw AppError(
@@ -250,9 +244,7 @@ QString Dir(const QString& path, int attributes)
             return QString(); // no drive, or no medium in it: nothing is there
         }
     }
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::stat(native(file).constData(), &st) != 0)
         return QString();
     const bool isDir = S_ISDIR(st.st_mode);
@@ -362,9 +354,7 @@ bool FileCopyToDrive(const QString& source, const QString& destination)
 void Kill(const QString& path)
 {
     const QByteArray file = native(localPath(path));
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::stat(file.constData(), &st) == 0 && S_ISDIR(st.st_mode))
         throw AppError(ErrNo::FileNotFound, QStringLiteral("File not found: %1").arg(path));
     if (::unlink(file.constData()) != 0)
@@ -373,9 +363,7 @@ void Kill(const QString& path)
 
 std::int64_t FileLen(const QString& path)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::stat(native(localPath(path)).constData(), &st) != 0)
         raiseErrno(errno, path);
     return static_cast<std::int64_t>(st.st_size);

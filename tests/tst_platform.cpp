@@ -323,9 +323,7 @@ void TestPlatform::fileCopyNew()
     ::umask(022);
     FileSystem::FileCopyNew(env.path("src.mdb"), env.path("new.mdb"));
     QCOMPARE(readFile(env.path("new.mdb")), QByteArray("template"));
-    struct stat st
-    {
-    };
+    struct stat st = {};
     QCOMPARE(::stat(QFile::encodeName(env.path("new.mdb")).constData(), &st), 0);
     QCOMPARE(st.st_mode & 07777, mode_t(0600));
     QCOMPARE(errorOf([&] { FileSystem::FileCopyNew(env.path("src.mdb"), env.path("taken.mdb")); }),
