@@ -2,15 +2,20 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 // File operations with the run-time library's error numbers (AppError):
-// 52 "Bad file name or number", 53 "File not found", 58 "File already exists",
-// 61 "Disk full", 68 "Device unavailable", 70 "Permission denied",
-// 71 "Disk not ready", 75 "Path/File access error", 76 "Path not found".
+// 52 "Bad file name or number", 53 "File not found", 57 "Device I/O error",
+// 58 "File already exists", 61 "Disk full", 68 "Device unavailable",
+// 70 "Permission denied", 71 "Disk not ready", 75 "Path/File access error",
+// 76 "Path not found". The description is the error's text, a colon and the
+// path as the caller gave it.
 //
 // Paths are this platform's paths ("/srv/site/temp"). A path that begins with
 // a drive letter, a colon and a backslash ("A:\December052026a.mdb") is a
-// drive path: see Drives below.
+// drive path: a file in the directory that stands for the drive (Drives.h).
+// Every operation below takes drive paths and raises the drive's own errors
+// for them (52 bad drive path, 68 device unavailable, 71 disk not ready).
 namespace FileSystem {
 
 inline constexpr int vbNormal = 0;
@@ -18,14 +23,35 @@ inline constexpr int vbDirectory = 16;
 
 // The name part of path when a file exists there (attributes 0), or a file or
 // directory (attributes 16); the empty text otherwise. Never raises for a
-// missing path.
+// missing path; for a drive path the empty text also stands for a drive that
+// is unavailable or not ready, and only a malformed drive path raises (52).
 QString Dir(const QString& path, int attributes = vbNormal);
 
 // Makes one directory; fails (76) when its parent is missing, (75) when it exists.
 void MkDir(const QString& path);
 
 // Copies a closed file, replacing a file of the same name at the destination.
+// A failure once the destination is opened removes what was written; a copy
+// of a file onto itself raises 75 and leaves the file alone.
+// To a drive path it copies as FileCopyToDrive does, without the result: a
+// copy that did not read back the same has been removed, so that Dir of the
+// destination afterwards finds no file.
 void FileCopy(const QString& source, const QString& destination);
+
+// Copies a closed file to a drive path ("A:\December052026a.mdb"), replacing
+// a file of that name on the medium, and checks it there: the file and its
+// directory are flushed to the device, then the file is read back and
+// compared with the source.
+// Returns true when the copy is on the medium and reads back the same; false
+// when it read back different, in which case it has been removed from the
+// medium. Raises
+//   52 when destination is not a well-formed drive path, 68 and 71 when the
+//      drive cannot be used (Drives.h), 53 and the like for the source: then
+//      nothing was written and an earlier file of the name is untouched;
+//   61 when the medium is full, 70 when it is read-only or write-protected,
+//      57 on a device error, 68 or 71 when the medium went away during the
+//      copy: then no file of the name is left on the medium.
+bool FileCopyToDrive(const QString& source, const QString& destination);
 
 // Copies a closed file to a destination that must not exist yet (58 "File
 // already exists" when it does), created readable and writable by the owner
@@ -37,5 +63,11 @@ void Kill(const QString& path);
 
 // Length of a file in bytes (53 when absent).
 std::int64_t FileLen(const QString& path);
+
+// Test support: runs after a copy to a drive is written and flushed and before
+// it is read back, with the written file's full path, so that a test can
+// change the file there to stand for a medium that does not keep what was
+// written. An empty function removes the hook.
+void setReadBackHook(std::function<void(const QString& writtenFile)> hook);
 
 } // namespace FileSystem

@@ -40,10 +40,25 @@ int MsgBox(const QString& text, int style, const QString& title)
     return defaultAnswer(style);
 }
 
-void setBackend(Backend backend) { state().backend = std::move(backend); }
-void queueAnswer(int answer) { state().answers.enqueue(answer); }
-void clearQueuedAnswers() { state().answers.clear(); }
-const QList<Shown>& history() { return state().shown; }
-void clearHistory() { state().shown.clear(); }
+void setBackend(Backend backend)
+{
+    state().backend = std::move(backend);
+}
+void queueAnswer(int answer)
+{
+    state().answers.enqueue(answer);
+}
+void clearQueuedAnswers()
+{
+    state().answers.clear();
+}
+const QList<Shown>& history()
+{
+    return state().shown;
+}
+void clearHistory()
+{
+    state().shown.clear();
+}
 
 } // namespace MessageBox

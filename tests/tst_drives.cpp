@@ -1,0 +1,334 @@
+#include "ScratchMount.h"
+#include "TestSupport.h"
+
+#include "app/AppError.h"
+#include "platform/Drives.h"
+#include "platform/FileSystem.h"
+#include "platform/SettingsStore.h"
+
+#include <QtTest>
+
+namespace {
+
+int errorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const AppError& e) {
+        return e.Number();
+    }
+    return 0;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList entries(const QString& directory)
+{
+    return QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+}
+
+const QString PackageName = QStringLiteral("December052026a.mdb");
+const QString OnA = QStringLiteral("A:\\") + PackageName;
+
+// One test's site: a package in the archive, drive A pointed at a directory
+// of its own, and a file-system table of the test's own (empty at first).
+struct DriveSite
+{
+    TestEnv env;
+    QString package = env.path("December052026a.mdb");
+    QString driveA = env.path("floppy0");
+    QByteArray bytes;
+
+    explicit DriveSite(int size = 150000)
+    {
+        bytes.resize(size);
+        for (int i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>((i * 7919) >> 3);
+        writeFile(package, bytes);
+        QDir().mkpath(driveA);
+        SettingsStore::SaveSetting("QTM Assistant", "Drives", "A", driveA);
+        setFstab("");
+    }
+    ~DriveSite()
+    {
+        Drives::setFstabPath(QString());
+        FileSystem::setReadBackHook({});
+    }
+    void setFstab(const QByteArray& text)
+    {
+        writeFile(env.path("fstab"), text);
+        Drives::setFstabPath(env.path("fstab"));
+    }
+    QString onDrive() const { return driveA + "/" + PackageName; }
+};
+
+} // namespace
+
+class TestDrives : public QObject
+{
+    Q_OBJECT
+private slots:
+    void driveDirectories();
+    void drivePathsMapToTheDirectory();
+    void badDrivePaths_data();
+    void badDrivePaths();
+    void missingDirectoryIsDeviceUnavailable();
+    void noMediumIsDiskNotReady_data();
+    void noMediumIsDiskNotReady();
+    void mountedMediumIsUsed();
+    void fullMediumLeavesNoFile_data();
+    void fullMediumLeavesNoFile();
+    void readOnlyMedium();
+    void copyThatReadsBackDifferentIsRemoved_data();
+    void copyThatReadsBackDifferentIsRemoved();
+    void retryReplacesWhatAFailureLeft();
+    void failureBeforeWritingLeavesEarlierFile();
+};
+
+void TestDrives::driveDirectories()
+{
+    TestEnv env;
+    QCOMPARE(Drives::DriveDirectory('A'), QString("/media/floppy0"));
+    QCOMPARE(Drives::DriveDirectory('b'), QString("/media/floppy1"));
+    QCOMPARE(Drives::DriveDirectory('C'), QString());
+    QCOMPARE(Drives::DriveDirectory(' '), QString());
+    SettingsStore::SaveSetting("QTM Assistant", "Drives", "A", "/media/usb stick");
+    SettingsStore::SaveSetting("QTM Assistant", "Drives", "E", "/media/usb1");
+    QCOMPARE(Drives::DriveDirectory('a'), QString("/media/usb stick"));
+    QCOMPARE(Drives::DriveDirectory('E'), QString("/media/usb1"));
+    QCOMPARE(Drives::DriveDirectory('B'), QString("/media/floppy1"));
+    // The same file holds the wallpaper choice.
+    QCOMPARE(SettingsStore::SettingsFilePath(Drives::SettingsApplication),
+             env.configHome() + "/QTM Assistant.ini");
+}
+
+void TestDrives::drivePathsMapToTheDirectory()
+{
+    DriveSite site;
+    FileSystem::FileCopy(site.package, OnA);
+    QCOMPARE(readFile(site.onDrive()), site.bytes);
+    QCOMPARE(FileSystem::Dir(OnA), PackageName);
+    QCOMPARE(FileSystem::Dir("a:\\" + PackageName), PackageName);
+    QCOMPARE(FileSystem::Dir("A:\\other.mdb"), QString());
+    QCOMPARE(FileSystem::FileLen(OnA), std::int64_t(site.bytes.size()));
+    QVERIFY(FileSystem::FileCopyToDrive(site.package, OnA));
+    FileSystem::Kill(OnA);
+    QCOMPARE(entries(site.driveA), QStringList());
+    QCOMPARE(errorOf([] { FileSystem::Kill(OnA); }), ErrNo::FileNotFound);
+    QCOMPARE(readFile(site.package), site.bytes);
+
+    // Another letter that [Drives] names.
+    QDir().mkpath(site.env.path("usb"));
+    SettingsStore::SaveSetting("QTM Assistant", "Drives", "E", site.env.path("usb"));
+    FileSystem::FileCopy(site.package, "E:\\" + PackageName);
+    QCOMPARE(readFile(site.env.path("usb/") + PackageName), site.bytes);
+}
+
+void TestDrives::badDrivePaths_data()
+{
+    QTest::addColumn<QString>("destination");
+    QTest::newRow("empty letter") << ":\\" + PackageName;
+    QTest::newRow("blank letter") << " :\\" + PackageName;
+    QTest::newRow("digit") << "1:\\" + PackageName;
+    QTest::newRow("no name") << QString("A:\\");
+    QTest::newRow("dot dot") << QString("A:\\..");
+    QTest::newRow("slash in name") << QString("A:\\../escaped.mdb");
+    QTest::newRow("backslash in name") << QString("A:\\sub\\x.mdb");
+}
+
+void TestDrives::badDrivePaths()
+{
+    QFETCH(QString, destination);
+    DriveSite site;
+    QCOMPARE(errorOf([&] { FileSystem::FileCopy(site.package, destination); }), ErrNo::BadFileName);
+    QCOMPARE(errorOf([&] { FileSystem::FileCopyToDrive(site.package, destination); }),
+             ErrNo::BadFileName);
+    QCOMPARE(errorOf([&] { FileSystem::Dir(destination); }), ErrNo::BadFileName);
+    QCOMPARE(errorOf([&] { FileSystem::Kill(destination); }), ErrNo::BadFileName);
+    QCOMPARE(entries(site.driveA), QStringList());
+    QCOMPARE(entries(site.env.root()).contains("escaped.mdb"), false);
+}
+
+void TestDrives::missingDirectoryIsDeviceUnavailable()
+{
+    DriveSite site;
+    SettingsStore::SaveSetting("QTM Assistant", "Drives", "B", site.env.path("no-such-dir"));
+    const QString onB = "B:\\" + PackageName;
+    for (const QString& destination : {onB, "C:\\" + PackageName}) {
+        QCOMPARE(errorOf([&] { FileSystem::FileCopy(site.package, destination); }),
+                 ErrNo::DeviceUnavailable);
+        QCOMPARE(FileSystem::Dir(destination), QString());
+        QCOMPARE(errorOf([&] { FileSystem::Kill(destination); }), ErrNo::DeviceUnavailable);
+    }
+    QVERIFY(!QFileInfo::exists(site.env.path("no-such-dir")));
+    // Only a drive path is a destination on a drive.
+    QCOMPARE(errorOf([&] { FileSystem::FileCopyToDrive(site.package, site.env.path("x.mdb")); }),
+             ErrNo::BadFileName);
+}
+
+void TestDrives::noMediumIsDiskNotReady_data()
+{
+    QTest::addColumn<QString>("driveBelow"); // the drive's directory, under the mount point
+    QTest::newRow("the mount point") << QString();
+    QTest::newRow("below the mount point") << QString("/sub");
+}
+
+void TestDrives::noMediumIsDiskNotReady()
+{
+    QFETCH(QString, driveBelow);
+    DriveSite site;
+    // Debian's floppy line, with a blank in the mount point as fstab writes it.
+    const QString mountPoint = site.env.path("floppy drive");
+    QDir().mkpath(mountPoint + driveBelow);
+    const QByteArray escaped = QFile::encodeName(mountPoint).replace(" ", "\\040");
+    site.setFstab("# <file system> <mount point> <type> <options> <dump> <pass>\n"
+                  "/dev/sr0 /media/cdrom0 udf,iso9660 user,noauto 0 0\n"
+                  "/dev/fd0 " +
+                  escaped + " auto rw,user,noauto 0 0\n");
+    SettingsStore::SaveSetting("QTM Assistant", "Drives", "A", mountPoint + driveBelow);
+    // A file on the machine's own disk under the mount point is not on any medium.
+    writeFile(mountPoint + driveBelow + "/" + PackageName, "left on the disk");
+
+    QCOMPARE(errorOf([&] { FileSystem::FileCopy(site.package, OnA); }), ErrNo::DiskNotReady);
+    QCOMPARE(errorOf([&] { FileSystem::FileCopyToDrive(site.package, OnA); }), ErrNo::DiskNotReady);
+    QCOMPARE(FileSystem::Dir(OnA), QString());
+    QCOMPARE(errorOf([] { FileSystem::Kill(OnA); }), ErrNo::DiskNotReady);
+    QCOMPARE(readFile(mountPoint + driveBelow + "/" + PackageName), QByteArray("left on the disk"));
+    QCOMPARE(entries(mountPoint + driveBelow), QStringList{PackageName});
+}
+
+void TestDrives::mountedMediumIsUsed()
+{
+    DriveSite site;
+    site.setFstab("/dev/sdb1 " + QFile::encodeName(site.driveA) + " vfat rw,user,noauto 0 0\n");
+    QCOMPARE(errorOf([&] { FileSystem::FileCopy(site.package, OnA); }), ErrNo::DiskNotReady);
+    ScratchMount medium(site.driveA, "size=1m");
+    if (!medium.ok())
+        QSKIP(qPrintable("cannot mount a tmpfs here: " + medium.error()));
+    QVERIFY(FileSystem::FileCopyToDrive(site.package, OnA));
+    QCOMPARE(FileSystem::Dir(OnA), PackageName);
+    QCOMPARE(readFile(site.onDrive()), site.bytes);
+}
+
+void TestDrives::fullMediumLeavesNoFile_data()
+{
+    QTest::addColumn<bool>("tmpfs");
+    QTest::newRow("small medium") << true;
+    QTest::newRow("entry pointing at /dev/full") << false;
+}
+
+void TestDrives::fullMediumLeavesNoFile()
+{
+    QFETCH(bool, tmpfs);
+    DriveSite site(300000);
+    std::unique_ptr<ScratchMount> medium;
+    if (tmpfs) {
+        medium = std::make_unique<ScratchMount>(site.driveA, "size=64k");
+        if (!medium->ok())
+            QSKIP(qPrintable("cannot mount a tmpfs here: " + medium->error()));
+        writeFile(site.onDrive(), "an earlier attempt");
+    } else {
+        QVERIFY(QFile::link("/dev/full", site.onDrive()));
+    }
+    QCOMPARE(errorOf([&] { FileSystem::FileCopy(site.package, OnA); }), ErrNo::DiskFull);
+    QCOMPARE(FileSystem::Dir(OnA), QString());
+    QCOMPARE(entries(site.driveA), QStringList());
+    QCOMPARE(readFile(site.package), site.bytes);
+}
+
+void TestDrives::readOnlyMedium()
+{
+    DriveSite site;
+    ScratchMount medium(site.driveA, "ro,size=64k");
+    if (!medium.ok()) {
+        if (::geteuid() == 0)
+            QSKIP("running as root without the right to mount: permission bits are not enforced");
+        QVERIFY(QFile::setPermissions(site.driveA, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    QCOMPARE(errorOf([&] { FileSystem::FileCopy(site.package, OnA); }), ErrNo::PermissionDenied);
+    QCOMPARE(entries(site.driveA), QStringList());
+    QFile::setPermissions(site.driveA, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestDrives::copyThatReadsBackDifferentIsRemoved_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("one byte changed") << "byte";
+    QTest::newRow("cut short") << "short";
+    QTest::newRow("one byte more") << "long";
+    QTest::newRow("gone") << "gone";
+}
+
+void TestDrives::copyThatReadsBackDifferentIsRemoved()
+{
+    QFETCH(QString, fault);
+    DriveSite site(200000);
+    int hookRuns = 0;
+    FileSystem::setReadBackHook([&](const QString& written) {
+        ++hookRuns;
+        QFile file(written);
+        if (fault == "gone") {
+            file.remove();
+            return;
+        }
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        if (fault == "byte") {
+            char c = 0;
+            file.seek(199999);
+            file.getChar(&c);
+            file.seek(199999);
+            file.putChar(static_cast<char>(c ^ 0x55));
+        } else if (fault == "short") {
+            file.resize(100000);
+        } else {
+            file.seek(200000);
+            file.write("x", 1);
+        }
+    });
+    QCOMPARE(FileSystem::FileCopyToDrive(site.package, OnA), false);
+    QCOMPARE(hookRuns, 1);
+    QCOMPARE(entries(site.driveA), QStringList());
+    // Through FileCopy the caller sees it as a copy whose file is not there.
+    QCOMPARE(errorOf([&] { FileSystem::FileCopy(site.package, OnA); }), 0);
+    QCOMPARE(FileSystem::Dir(OnA), QString());
+    QCOMPARE(readFile(site.package), site.bytes);
+    FileSystem::setReadBackHook({});
+    QVERIFY(FileSystem::FileCopyToDrive(site.package, OnA));
+    QCOMPARE(readFile(site.onDrive()), site.bytes);
+}
+
+void TestDrives::retryReplacesWhatAFailureLeft()
+{
+    DriveSite site;
+    // A longer, different file of the same name: what an interrupted copy or an
+    // older disk may hold.
+    writeFile(site.onDrive(), QByteArray(400000, 'z'));
+    FileSystem::FileCopy(site.package, OnA);
+    QCOMPARE(readFile(site.onDrive()), site.bytes);
+}
+
+void TestDrives::failureBeforeWritingLeavesEarlierFile()
+{
+    DriveSite site;
+    writeFile(site.onDrive(), "yesterday's package");
+    QCOMPARE(errorOf([&] { FileSystem::FileCopy(site.env.path("missing.mdb"), OnA); }),
+             ErrNo::FileNotFound);
+    QCOMPARE(readFile(site.onDrive()), QByteArray("yesterday's package"));
+    // Copying the drive's file onto itself would empty it.
+    QCOMPARE(errorOf([&] { FileSystem::FileCopy(OnA, OnA); }), ErrNo::PathFileAccessError);
+    QCOMPARE(readFile(site.onDrive()), QByteArray("yesterday's package"));
+}
+
+QTEST_GUILESS_MAIN(TestDrives)
+#include "tst_drives.moc"
