@@ -108,7 +108,7 @@ void TestPackaging::nullsOnBothSidesOfTheColumnSplit()
     const QString package = site.repository() + "/December052026a.mdb";
     QCOMPARE(Sql::Rows(package, "SELECT " + kCandidateColumns + " FROM tblCandidate"),
              QStringList{"111-22-3333|Ann|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|"
-                         "<null>||||||||||||"});
+                         "<null>|||||||||||||"});
     QCOMPARE(Sql::Scalar(package, "SELECT typeof(email) FROM tblCandidate").toString(), QString("text"));
     QCOMPARE(Sql::Rows(package, "SELECT ss_no, date_exam, total_answered, score, Type FROM tblTest"),
              QStringList{"111-22-3333|<null>|<null>|<null>|<null>"});

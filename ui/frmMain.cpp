@@ -11,7 +11,9 @@
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
+#include "help/mdlHelp.h"
 #include "ui/WallpaperBackdrop.h"
+#include "ui/frmAbout.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -24,7 +26,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
 #include <QTimer>
 
 #include <initializer_list>
@@ -120,9 +121,6 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
 
     lblZVK->setGeometry(0, Px(240), pctWallPaper->width(), Px(735));
 
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, &frmMain::pressCancelButton);
     m_cancelButton = cmdCancelOK;
 }
 
@@ -302,6 +300,8 @@ void frmMain::Form_Load()
             else
                 ShowNothingToPackage();
         }
+        // Help works in every state, also after a start-up problem.
+        mdlHelp::SetHelpFile(this);
     } catch (const AppError& error) {
         ReportError(error);
     }
@@ -426,6 +426,7 @@ void frmMain::Form_Unload(bool& cancel)
             return;
         }
     }
+    mdlHelp::QuitHelp();
 }
 
 void frmMain::closeEvent(QCloseEvent* event)
@@ -445,10 +446,20 @@ void frmMain::closeWindow()
 
 void frmMain::mnu_about_Click()
 {
+    try {
+        {
+            frmAbout about(this);
+            about.exec();
+        }
+        EventPump::DoEvents();
+    } catch (const AppError& error) {
+        ReportError(error);
+    }
 }
 
 void frmMain::mnu_help_contents_Click()
 {
+    mdlHelp::ShowHelpContents();
 }
 
 void frmMain::mnu_showpaper_Click()
@@ -581,6 +592,17 @@ void frmMain::txtDriveLetter_KeyUp()
     } catch (const AppError& error) {
         ReportError(error);
     }
+}
+
+void frmMain::keyPressEvent(QKeyEvent* event)
+{
+    // Esc presses the cancel button, wherever the focus is.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        pressCancelButton();
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void frmMain::pressCancelButton()
