@@ -128,6 +128,16 @@ struct Recordset::Impl
     // the cursor) when the query's rows no longer come in the members' order.
     bool stepTo(size_t target)
     {
+        try {
+            return stepToMember(target);
+        } catch (...) {
+            cursorActive = false; // the failed step has reset the statement
+            throw;
+        }
+    }
+
+    bool stepToMember(size_t target)
+    {
         while (cursor->step()) {
             const qint64 rowid = sqlite3_column_int64(cursor->handle(), 0);
             if (rowid == keys[target]) {
