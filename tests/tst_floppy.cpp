@@ -89,8 +89,8 @@ void TestFloppy::copySucceeds()
     FloppyPanel p;
     p.copy("A");
     QCOMPARE(FileHash(p.onFloppy()), FileHash(mdlGlobal::strPackagePath));
-    QCOMPARE(p.label("lblRec")->text(), "The package was successfully copied to the floppy disk." +
-                                            QString(CR) + "Click 'Exit' to quit application.");
+    QCOMPARE(p.label("lblRec")->text(), "The package was successfully copied to the floppy disk.\n"
+                                            "Click 'Exit' to quit application.");
     QCOMPARE(Ole(p.label("lblRec")), 0xFF0000u);
     for (const char* name : {"lblSendOption", "lblLetterPrompt", "lblFloppyErase", "lblCopyMsg"})
         QVERIFY2(!p.label(name)->isVisible(), name);

@@ -115,6 +115,10 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     ssBackPanel->setLineWidth(2);
     ssBackPanel->setAutoFillBackground(true);
     ssBackPanel->setFixedSize(Px(7335), Px(3735));
+    // The panel's controls were measured for an 8-point dialog font.
+    QFont panelFont = ssBackPanel->font();
+    panelFont.setPointSizeF(8.25);
+    ssBackPanel->setFont(panelFont);
 
     buildMainPanel();
     buildCopyPanel();
@@ -503,7 +507,7 @@ void frmMain::cmdCopy_Click()
         if (!FileSystem::Dir(destination).isEmpty()) {
             SetForeColor(lblRec, kBlue);
             lblRec->setText(QStringLiteral("The package was successfully copied to the floppy disk.") +
-                            CR + QStringLiteral("Click 'Exit' to quit application."));
+                            QLatin1Char('\n') + QStringLiteral("Click 'Exit' to quit application."));
             for (QWidget* control : std::initializer_list<QWidget*>{
                      lblSendOption, lblLetterPrompt, txtDriveLetter, lblFloppyErase, lblCopyMsg,
                      cmdCopy})

@@ -5,6 +5,7 @@
 #include "ui/frmMain.h"
 
 #include <QApplication>
+#include <QScreen>
 
 int Main()
 {
@@ -19,6 +20,10 @@ int Main()
         // ends when it has closed.
         frmMain form;
         form.Form_Load();
+        // Maximised, so that the backdrop fills its share of the screen even
+        // where no window manager maximises it.
+        if (const QScreen* screen = form.screen())
+            form.setGeometry(screen->availableGeometry());
         form.showMaximized();
         return QApplication::exec();
     } catch (const AppError& error) {
