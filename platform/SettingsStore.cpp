@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
@@ -70,6 +71,10 @@ bool parseEntry(const QString& line, QString* key, QString* value)
     if (equals < 0)
         return false;
     *key = line.left(equals).trimmed();
+    // Programs that write their settings with QSettings escape a blank in a
+    // key as %20 ("localdb%20path"): such a key is the same key.
+    if (key->contains(QLatin1Char('%')))
+        *key = QUrl::fromPercentEncoding(key->toUtf8());
     QString rest = line.mid(equals + 1);
     qsizetype start = 0;
     while (start < rest.size() &&

@@ -162,6 +162,7 @@ void TestPlatform::settingsReadVerbatim_data()
     QTest::newRow("UTF-8") << QByteArray("localdb path=/srv/\xc3\xa9t\xc3\xa9") << "/srv/été";
     QTest::newRow("empty") << QByteArray("localdb path=") << "";
     QTest::newRow("case of key") << QByteArray("LocalDB Path=/srv/site") << "/srv/site";
+    QTest::newRow("key written by QSettings") << QByteArray("localdb%20path=/srv/site") << "/srv/site";
 }
 
 void TestPlatform::settingsReadVerbatim()
