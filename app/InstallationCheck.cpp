@@ -5,6 +5,8 @@
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
 
+#include "app/VbConvert.h"
+
 #include <cstdint>
 
 namespace {
@@ -16,18 +18,6 @@ const QByteArray UninstallKey =
 const QByteArray UninstallValue = "UninstallString";
 constexpr std::uint32_t KEY_ALL_ACCESS = 0xF003F;
 constexpr int BufferLength = 255;
-
-// Removes the blanks (and only the blanks) at both ends.
-QString TrimBlanks(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first) == QLatin1Char(' '))
-        ++first;
-    while (last > first && text.at(last - 1) == QLatin1Char(' '))
-        --last;
-    return text.mid(first, last - first);
-}
 
 // The first count characters; a negative count is an invalid argument.
 QString Left(const QString& text, qsizetype count)
@@ -79,7 +69,7 @@ QString GetInstallPath(long& status)
         if (size == 0)
             throw AppError(ErrNo::InvalidProcedureCall,
                            QStringLiteral("Invalid procedure call or argument"));
-        QString command = TrimBlanks(QString::fromLocal8Bit(buffer.left(size - 1)));
+        QString command = Trim(QString::fromLocal8Bit(buffer.left(size - 1)));
 
         const qsizetype blank = command.indexOf(QLatin1Char(' '));
         if (blank >= 0)

@@ -10,3 +10,6 @@ bool CBool(const QString& text);
 
 // The text form of a Boolean as the settings store keeps it: "True" or "False".
 QString CStr(bool value);
+
+// The text without the blanks at its ends (only blanks; tabs and line breaks stay).
+QString Trim(const QString& text);

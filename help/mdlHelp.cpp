@@ -2,6 +2,8 @@
 
 #include "help/HelpViewer.h"
 
+#include "app/VbConvert.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
@@ -14,17 +16,6 @@ QPointer<HelpViewer> viewer;
 QString helpFileSetting; // the application's help file
 int contentsRequests = 0;
 int quitRequests = 0;
-
-QString TrimBlanks(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first) == QLatin1Char(' '))
-        ++first;
-    while (last > first && text.at(last - 1) == QLatin1Char(' '))
-        --last;
-    return text.mid(first, last - first);
-}
 
 void CloseViewer()
 {
@@ -39,7 +30,7 @@ void CloseViewer()
 QString HelpFilePath(const QString& appPath)
 {
     // The trimmed text only decides whether a separator is needed.
-    if (TrimBlanks(appPath).endsWith(QLatin1Char('/')))
+    if (Trim(appPath).endsWith(QLatin1Char('/')))
         return appPath + HelpFileName;
     return appPath + QLatin1Char('/') + HelpFileName;
 }

@@ -10,29 +10,6 @@
 
 namespace {
 
-int errorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const AppError& e) {
-        return e.Number();
-    }
-    return 0;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QStringList entries(const QString& directory)
 {
     return QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
@@ -55,7 +32,7 @@ struct DriveSite
         bytes.resize(size);
         for (int i = 0; i < size; ++i)
             bytes[i] = static_cast<char>((i * 7919) >> 3);
-        writeFile(package, bytes);
+        WriteTestFile(package, bytes);
         QDir().mkpath(driveA);
         SettingsStore::SaveSetting("QTM Assistant", "Drives", "A", driveA);
         setFstab("");
@@ -67,7 +44,7 @@ struct DriveSite
     }
     void setFstab(const QByteArray& text)
     {
-        writeFile(env.path("fstab"), text);
+        WriteTestFile(env.path("fstab"), text);
         Drives::setFstabPath(env.path("fstab"));
     }
     QString onDrive() const { return driveA + "/" + PackageName; }
@@ -117,7 +94,7 @@ void TestDrives::drivePathsMapToTheDirectory()
 {
     DriveSite site;
     FileSystem::FileCopy(site.package, OnA);
-    QCOMPARE(readFile(site.onDrive()), site.bytes);
+    QCOMPARE(ReadTestFile(site.onDrive()), site.bytes);
     QCOMPARE(FileSystem::Dir(OnA), PackageName);
     QCOMPARE(FileSystem::Dir("a:\\" + PackageName), PackageName);
     QCOMPARE(FileSystem::Dir("A:\\other.mdb"), QString());
@@ -125,14 +102,14 @@ void TestDrives::drivePathsMapToTheDirectory()
     QVERIFY(FileSystem::FileCopyToDrive(site.package, OnA));
     FileSystem::Kill(OnA);
     QCOMPARE(entries(site.driveA), QStringList());
-    QCOMPARE(errorOf([] { FileSystem::Kill(OnA); }), ErrNo::FileNotFound);
-    QCOMPARE(readFile(site.package), site.bytes);
+    QCOMPARE(ErrorNumberOf([] { FileSystem::Kill(OnA); }), ErrNo::FileNotFound);
+    QCOMPARE(ReadTestFile(site.package), site.bytes);
 
     // Another letter that [Drives] names.
     QDir().mkpath(site.env.path("usb"));
     SettingsStore::SaveSetting("QTM Assistant", "Drives", "E", site.env.path("usb"));
     FileSystem::FileCopy(site.package, "E:\\" + PackageName);
-    QCOMPARE(readFile(site.env.path("usb/") + PackageName), site.bytes);
+    QCOMPARE(ReadTestFile(site.env.path("usb/") + PackageName), site.bytes);
 }
 
 void TestDrives::badDrivePaths_data()
@@ -151,11 +128,11 @@ void TestDrives::badDrivePaths()
 {
     QFETCH(QString, destination);
     DriveSite site;
-    QCOMPARE(errorOf([&] { FileSystem::FileCopy(site.package, destination); }), ErrNo::BadFileName);
-    QCOMPARE(errorOf([&] { FileSystem::FileCopyToDrive(site.package, destination); }),
+    QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopy(site.package, destination); }), ErrNo::BadFileName);
+    QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopyToDrive(site.package, destination); }),
              ErrNo::BadFileName);
-    QCOMPARE(errorOf([&] { FileSystem::Dir(destination); }), ErrNo::BadFileName);
-    QCOMPARE(errorOf([&] { FileSystem::Kill(destination); }), ErrNo::BadFileName);
+    QCOMPARE(ErrorNumberOf([&] { FileSystem::Dir(destination); }), ErrNo::BadFileName);
+    QCOMPARE(ErrorNumberOf([&] { FileSystem::Kill(destination); }), ErrNo::BadFileName);
     QCOMPARE(entries(site.driveA), QStringList());
     QCOMPARE(entries(site.env.root()).contains("escaped.mdb"), false);
 }
@@ -166,14 +143,14 @@ void TestDrives::missingDirectoryIsDeviceUnavailable()
     SettingsStore::SaveSetting("QTM Assistant", "Drives", "B", site.env.path("no-such-dir"));
     const QString onB = "B:\\" + PackageName;
     for (const QString& destination : {onB, "C:\\" + PackageName}) {
-        QCOMPARE(errorOf([&] { FileSystem::FileCopy(site.package, destination); }),
+        QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopy(site.package, destination); }),
                  ErrNo::DeviceUnavailable);
         QCOMPARE(FileSystem::Dir(destination), QString());
-        QCOMPARE(errorOf([&] { FileSystem::Kill(destination); }), ErrNo::DeviceUnavailable);
+        QCOMPARE(ErrorNumberOf([&] { FileSystem::Kill(destination); }), ErrNo::DeviceUnavailable);
     }
     QVERIFY(!QFileInfo::exists(site.env.path("no-such-dir")));
     // Only a drive path is a destination on a drive.
-    QCOMPARE(errorOf([&] { FileSystem::FileCopyToDrive(site.package, site.env.path("x.mdb")); }),
+    QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopyToDrive(site.package, site.env.path("x.mdb")); }),
              ErrNo::BadFileName);
 }
 
@@ -198,13 +175,13 @@ void TestDrives::noMediumIsDiskNotReady()
                   escaped + " auto rw,user,noauto 0 0\n");
     SettingsStore::SaveSetting("QTM Assistant", "Drives", "A", mountPoint + driveBelow);
     // A file on the machine's own disk under the mount point is not on any medium.
-    writeFile(mountPoint + driveBelow + "/" + PackageName, "left on the disk");
+    WriteTestFile(mountPoint + driveBelow + "/" + PackageName, "left on the disk");
 
-    QCOMPARE(errorOf([&] { FileSystem::FileCopy(site.package, OnA); }), ErrNo::DiskNotReady);
-    QCOMPARE(errorOf([&] { FileSystem::FileCopyToDrive(site.package, OnA); }), ErrNo::DiskNotReady);
+    QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopy(site.package, OnA); }), ErrNo::DiskNotReady);
+    QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopyToDrive(site.package, OnA); }), ErrNo::DiskNotReady);
     QCOMPARE(FileSystem::Dir(OnA), QString());
-    QCOMPARE(errorOf([] { FileSystem::Kill(OnA); }), ErrNo::DiskNotReady);
-    QCOMPARE(readFile(mountPoint + driveBelow + "/" + PackageName), QByteArray("left on the disk"));
+    QCOMPARE(ErrorNumberOf([] { FileSystem::Kill(OnA); }), ErrNo::DiskNotReady);
+    QCOMPARE(ReadTestFile(mountPoint + driveBelow + "/" + PackageName), QByteArray("left on the disk"));
     QCOMPARE(entries(mountPoint + driveBelow), QStringList{PackageName});
 }
 
@@ -212,13 +189,13 @@ void TestDrives::mountedMediumIsUsed()
 {
     DriveSite site;
     site.setFstab("/dev/sdb1 " + QFile::encodeName(site.driveA) + " vfat rw,user,noauto 0 0\n");
-    QCOMPARE(errorOf([&] { FileSystem::FileCopy(site.package, OnA); }), ErrNo::DiskNotReady);
+    QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopy(site.package, OnA); }), ErrNo::DiskNotReady);
     ScratchMount medium(site.driveA, "size=1m");
     if (!medium.ok())
         QSKIP(qPrintable("cannot mount a tmpfs here: " + medium.error()));
     QVERIFY(FileSystem::FileCopyToDrive(site.package, OnA));
     QCOMPARE(FileSystem::Dir(OnA), PackageName);
-    QCOMPARE(readFile(site.onDrive()), site.bytes);
+    QCOMPARE(ReadTestFile(site.onDrive()), site.bytes);
 }
 
 void TestDrives::fullMediumLeavesNoFile_data()
@@ -237,14 +214,14 @@ void TestDrives::fullMediumLeavesNoFile()
         medium = std::make_unique<ScratchMount>(site.driveA, "size=64k");
         if (!medium->ok())
             QSKIP(qPrintable("cannot mount a tmpfs here: " + medium->error()));
-        writeFile(site.onDrive(), "an earlier attempt");
+        WriteTestFile(site.onDrive(), "an earlier attempt");
     } else {
         QVERIFY(QFile::link("/dev/full", site.onDrive()));
     }
-    QCOMPARE(errorOf([&] { FileSystem::FileCopy(site.package, OnA); }), ErrNo::DiskFull);
+    QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopy(site.package, OnA); }), ErrNo::DiskFull);
     QCOMPARE(FileSystem::Dir(OnA), QString());
     QCOMPARE(entries(site.driveA), QStringList());
-    QCOMPARE(readFile(site.package), site.bytes);
+    QCOMPARE(ReadTestFile(site.package), site.bytes);
 }
 
 void TestDrives::readOnlyMedium()
@@ -256,7 +233,7 @@ void TestDrives::readOnlyMedium()
             QSKIP("running as root without the right to mount: permission bits are not enforced");
         QVERIFY(QFile::setPermissions(site.driveA, QFile::ReadOwner | QFile::ExeOwner));
     }
-    QCOMPARE(errorOf([&] { FileSystem::FileCopy(site.package, OnA); }), ErrNo::PermissionDenied);
+    QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopy(site.package, OnA); }), ErrNo::PermissionDenied);
     QCOMPARE(entries(site.driveA), QStringList());
     QFile::setPermissions(site.driveA, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
@@ -300,12 +277,12 @@ void TestDrives::copyThatReadsBackDifferentIsRemoved()
     QCOMPARE(hookRuns, 1);
     QCOMPARE(entries(site.driveA), QStringList());
     // Through FileCopy the caller sees it as a copy whose file is not there.
-    QCOMPARE(errorOf([&] { FileSystem::FileCopy(site.package, OnA); }), 0);
+    QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopy(site.package, OnA); }), 0);
     QCOMPARE(FileSystem::Dir(OnA), QString());
-    QCOMPARE(readFile(site.package), site.bytes);
+    QCOMPARE(ReadTestFile(site.package), site.bytes);
     FileSystem::setReadBackHook({});
     QVERIFY(FileSystem::FileCopyToDrive(site.package, OnA));
-    QCOMPARE(readFile(site.onDrive()), site.bytes);
+    QCOMPARE(ReadTestFile(site.onDrive()), site.bytes);
 }
 
 void TestDrives::retryReplacesWhatAFailureLeft()
@@ -313,21 +290,21 @@ void TestDrives::retryReplacesWhatAFailureLeft()
     DriveSite site;
     // A longer, different file of the same name: what an interrupted copy or an
     // older disk may hold.
-    writeFile(site.onDrive(), QByteArray(400000, 'z'));
+    WriteTestFile(site.onDrive(), QByteArray(400000, 'z'));
     FileSystem::FileCopy(site.package, OnA);
-    QCOMPARE(readFile(site.onDrive()), site.bytes);
+    QCOMPARE(ReadTestFile(site.onDrive()), site.bytes);
 }
 
 void TestDrives::failureBeforeWritingLeavesEarlierFile()
 {
     DriveSite site;
-    writeFile(site.onDrive(), "yesterday's package");
-    QCOMPARE(errorOf([&] { FileSystem::FileCopy(site.env.path("missing.mdb"), OnA); }),
+    WriteTestFile(site.onDrive(), "yesterday's package");
+    QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopy(site.env.path("missing.mdb"), OnA); }),
              ErrNo::FileNotFound);
-    QCOMPARE(readFile(site.onDrive()), QByteArray("yesterday's package"));
+    QCOMPARE(ReadTestFile(site.onDrive()), QByteArray("yesterday's package"));
     // Copying the drive's file onto itself would empty it.
-    QCOMPARE(errorOf([&] { FileSystem::FileCopy(OnA, OnA); }), ErrNo::PathFileAccessError);
-    QCOMPARE(readFile(site.onDrive()), QByteArray("yesterday's package"));
+    QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopy(OnA, OnA); }), ErrNo::PathFileAccessError);
+    QCOMPARE(ReadTestFile(site.onDrive()), QByteArray("yesterday's package"));
 }
 
 QTEST_GUILESS_MAIN(TestDrives)

@@ -31,30 +31,6 @@
 
 namespace {
 
-// The error number an action raised; 0 when it raised none.
-int errorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const AppError& e) {
-        return e.Number();
-    }
-    return 0;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The child's side of the process-end test: leaves a mark for every step
 // that runs, then ends the process.
 const char* g_markDir = nullptr;
@@ -139,7 +115,7 @@ void TestPlatform::settingsAbsentGivesDefault()
     TestEnv env;
     QCOMPARE(SettingsStore::GetSetting("zvk_qtm", "database", "localdb path", "not there"),
              QString("not there"));
-    writeFile(env.configHome() + "/zvk_qtm.ini",
+    WriteTestFile(env.configHome() + "/zvk_qtm.ini",
               "[database]\nother=1\n[elsewhere]\nlocaldb path=/x\n");
     QCOMPARE(SettingsStore::GetSetting("zvk_qtm", "database", "localdb path", "not there"),
              QString("not there"));
@@ -170,7 +146,7 @@ void TestPlatform::settingsReadVerbatim()
     QFETCH(QByteArray, line);
     QFETCH(QString, expected);
     TestEnv env;
-    writeFile(env.configHome() + "/zvk_qtm.ini",
+    WriteTestFile(env.configHome() + "/zvk_qtm.ini",
               "; written by the database system\n[database]\n" + line + "\nnext=1\n");
     QCOMPARE(SettingsStore::GetSetting("zvk_qtm", "database", "localdb path", "not there"),
              expected);
@@ -193,12 +169,12 @@ void TestPlatform::settingsSaveKeepsTheRestOfTheFile()
 {
     TestEnv env;
     const QString file = env.configHome() + "/QTM Assistant.ini";
-    writeFile(file, "# site settings\n[Drives]\nA=/media/usb0\n\n[Options]\nWallPaperMain=True\n"
+    WriteTestFile(file, "# site settings\n[Drives]\nA=/media/usb0\n\n[Options]\nWallPaperMain=True\n"
                     "Other=x,y\n");
     SettingsStore::SaveSetting("QTM Assistant", "Options", "WallPaperMain", "False");
     SettingsStore::SaveSetting("QTM Assistant", "Drives", "B", "/media/usb1");
     SettingsStore::SaveSetting("QTM Assistant", "New", "Key", "v");
-    QCOMPARE(readFile(file),
+    QCOMPARE(ReadTestFile(file),
              QByteArray("# site settings\n[Drives]\nA=/media/usb0\nB=/media/usb1\n\n"
                         "[Options]\nWallPaperMain=False\nOther=x,y\n\n"
                         "[New]\nKey=v\n"));
@@ -217,16 +193,16 @@ void TestPlatform::settingsFollowConfigHome()
              QString("none"));
     SettingsStore::SaveSetting("QTM Assistant", "Options", "WallPaperMain", "False");
     QVERIFY(QFileInfo::exists(other + "/QTM Assistant.ini"));
-    QCOMPARE(readFile(env.configHome() + "/QTM Assistant.ini"),
+    QCOMPARE(ReadTestFile(env.configHome() + "/QTM Assistant.ini"),
              QByteArray("[Options]\nWallPaperMain=True\n"));
 }
 
 void TestPlatform::settingsRefuseLineBreaks()
 {
     TestEnv env;
-    QCOMPARE(errorOf([] { SettingsStore::SaveSetting("QTM Assistant", "Options", "K", "a\nb=c"); }),
+    QCOMPARE(ErrorNumberOf([] { SettingsStore::SaveSetting("QTM Assistant", "Options", "K", "a\nb=c"); }),
              ErrNo::InvalidProcedureCall);
-    QCOMPARE(errorOf([] { SettingsStore::SaveSetting("QTM Assistant", "Options", "a=b", "x"); }),
+    QCOMPARE(ErrorNumberOf([] { SettingsStore::SaveSetting("QTM Assistant", "Options", "a=b", "x"); }),
              ErrNo::InvalidProcedureCall);
     QCOMPARE(SettingsStore::GetSetting("QTM Assistant", "Options", "b", "none"), QString("none"));
 }
@@ -236,7 +212,7 @@ void TestPlatform::settingsRefuseLineBreaks()
 void TestPlatform::dirFilesAndDirectories()
 {
     TestEnv env;
-    writeFile(env.path("dbLocal.mdb"), "x");
+    WriteTestFile(env.path("dbLocal.mdb"), "x");
     QDir().mkpath(env.path("package"));
     using FileSystem::Dir;
     QCOMPARE(Dir(env.path("dbLocal.mdb")), QString("dbLocal.mdb"));
@@ -254,8 +230,8 @@ void TestPlatform::mkDir()
     TestEnv env;
     FileSystem::MkDir(env.path("temp"));
     QVERIFY(QFileInfo(env.path("temp")).isDir());
-    QCOMPARE(errorOf([&] { FileSystem::MkDir(env.path("temp")); }), ErrNo::PathFileAccessError);
-    QCOMPARE(errorOf([&] { FileSystem::MkDir(env.path("no/Repository")); }), ErrNo::PathNotFound);
+    QCOMPARE(ErrorNumberOf([&] { FileSystem::MkDir(env.path("temp")); }), ErrNo::PathFileAccessError);
+    QCOMPARE(ErrorNumberOf([&] { FileSystem::MkDir(env.path("no/Repository")); }), ErrNo::PathNotFound);
     QVERIFY(!QFileInfo::exists(env.path("no")));
 }
 
@@ -264,33 +240,33 @@ void TestPlatform::fileCopyReplaces()
     TestEnv env;
     QByteArray big(300000, 'p');
     big[12345] = 'q';
-    writeFile(env.path("src.mdb"), big);
-    writeFile(env.path("dst.mdb"), QByteArray(500000, 'o'));
+    WriteTestFile(env.path("src.mdb"), big);
+    WriteTestFile(env.path("dst.mdb"), QByteArray(500000, 'o'));
     FileSystem::FileCopy(env.path("src.mdb"), env.path("dst.mdb"));
-    QCOMPARE(readFile(env.path("dst.mdb")), big);
-    QCOMPARE(readFile(env.path("src.mdb")), big);
+    QCOMPARE(ReadTestFile(env.path("dst.mdb")), big);
+    QCOMPARE(ReadTestFile(env.path("src.mdb")), big);
 }
 
 void TestPlatform::fileCopyErrors()
 {
     TestEnv env;
-    writeFile(env.path("src.mdb"), "template");
-    writeFile(env.path("old.mdb"), "old");
-    QCOMPARE(errorOf([&] { FileSystem::FileCopy(env.path("none.mdb"), env.path("old.mdb")); }),
+    WriteTestFile(env.path("src.mdb"), "template");
+    WriteTestFile(env.path("old.mdb"), "old");
+    QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopy(env.path("none.mdb"), env.path("old.mdb")); }),
              ErrNo::FileNotFound);
-    QCOMPARE(readFile(env.path("old.mdb")), QByteArray("old"));
-    QCOMPARE(errorOf([&] { FileSystem::FileCopy(env.path("src.mdb"), env.path("no/x.mdb")); }),
+    QCOMPARE(ReadTestFile(env.path("old.mdb")), QByteArray("old"));
+    QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopy(env.path("src.mdb"), env.path("no/x.mdb")); }),
              ErrNo::PathNotFound);
     // A copy onto itself would empty the file before reading it.
-    QCOMPARE(errorOf([&] { FileSystem::FileCopy(env.path("src.mdb"), env.path("./src.mdb")); }),
+    QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopy(env.path("src.mdb"), env.path("./src.mdb")); }),
              ErrNo::PathFileAccessError);
-    QCOMPARE(readFile(env.path("src.mdb")), QByteArray("template"));
+    QCOMPARE(ReadTestFile(env.path("src.mdb")), QByteArray("template"));
 }
 
 void TestPlatform::fileCopyReadOnlyDirectory()
 {
     TestEnv env;
-    writeFile(env.path("src.mdb"), "template");
+    WriteTestFile(env.path("src.mdb"), "template");
     QDir().mkpath(env.path("ro"));
     ScratchMount readOnly(env.path("ro"), "ro,size=64k");
     if (!readOnly.ok()) {
@@ -298,7 +274,7 @@ void TestPlatform::fileCopyReadOnlyDirectory()
             QSKIP("running as root without the right to mount: permission bits are not enforced");
         QVERIFY(QFile::setPermissions(env.path("ro"), QFile::ReadOwner | QFile::ExeOwner));
     }
-    QCOMPARE(errorOf([&] { FileSystem::FileCopy(env.path("src.mdb"), env.path("ro/x.mdb")); }),
+    QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopy(env.path("src.mdb"), env.path("ro/x.mdb")); }),
              ErrNo::PermissionDenied);
     QVERIFY(!QFileInfo::exists(env.path("ro/x.mdb")));
     QFile::setPermissions(env.path("ro"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -307,10 +283,10 @@ void TestPlatform::fileCopyReadOnlyDirectory()
 void TestPlatform::fileCopyFailureLeavesNoFile()
 {
     TestEnv env;
-    writeFile(env.path("src.mdb"), QByteArray(100000, 'p'));
+    WriteTestFile(env.path("src.mdb"), QByteArray(100000, 'p'));
     // Every write to /dev/full fails with "no space left".
     QVERIFY(QFile::link("/dev/full", env.path("full.mdb")));
-    QCOMPARE(errorOf([&] { FileSystem::FileCopy(env.path("src.mdb"), env.path("full.mdb")); }),
+    QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopy(env.path("src.mdb"), env.path("full.mdb")); }),
              ErrNo::DiskFull);
     QVERIFY(!QFileInfo(env.path("full.mdb")).isSymLink());
     QVERIFY(!QFileInfo::exists(env.path("full.mdb")));
@@ -319,35 +295,35 @@ void TestPlatform::fileCopyFailureLeavesNoFile()
 void TestPlatform::fileCopyNew()
 {
     TestEnv env;
-    writeFile(env.path("src.mdb"), "template");
-    writeFile(env.path("taken.mdb"), "taken");
+    WriteTestFile(env.path("src.mdb"), "template");
+    WriteTestFile(env.path("taken.mdb"), "taken");
     ::umask(022);
     FileSystem::FileCopyNew(env.path("src.mdb"), env.path("new.mdb"));
-    QCOMPARE(readFile(env.path("new.mdb")), QByteArray("template"));
+    QCOMPARE(ReadTestFile(env.path("new.mdb")), QByteArray("template"));
     struct stat st = {};
     QCOMPARE(::stat(QFile::encodeName(env.path("new.mdb")).constData(), &st), 0);
     QCOMPARE(st.st_mode & 07777, mode_t(0600));
-    QCOMPARE(errorOf([&] { FileSystem::FileCopyNew(env.path("src.mdb"), env.path("taken.mdb")); }),
+    QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopyNew(env.path("src.mdb"), env.path("taken.mdb")); }),
              ErrNo::FileAlreadyExists);
-    QCOMPARE(readFile(env.path("taken.mdb")), QByteArray("taken"));
+    QCOMPARE(ReadTestFile(env.path("taken.mdb")), QByteArray("taken"));
     QCOMPARE(
-        errorOf([&] { FileSystem::FileCopyNew(env.path("src.mdb"), env.path("none/new.mdb")); }),
+        ErrorNumberOf([&] { FileSystem::FileCopyNew(env.path("src.mdb"), env.path("none/new.mdb")); }),
         ErrNo::PathNotFound);
 }
 
 void TestPlatform::killAndFileLen()
 {
     TestEnv env;
-    writeFile(env.path("pkg.mdb"), QByteArray(1400001, 'x'));
+    WriteTestFile(env.path("pkg.mdb"), QByteArray(1400001, 'x'));
     QCOMPARE(FileSystem::FileLen(env.path("pkg.mdb")), std::int64_t(1400001));
-    writeFile(env.path("empty.mdb"), "");
+    WriteTestFile(env.path("empty.mdb"), "");
     QCOMPARE(FileSystem::FileLen(env.path("empty.mdb")), std::int64_t(0));
     FileSystem::Kill(env.path("pkg.mdb"));
     QVERIFY(!QFileInfo::exists(env.path("pkg.mdb")));
-    QCOMPARE(errorOf([&] { FileSystem::Kill(env.path("pkg.mdb")); }), ErrNo::FileNotFound);
-    QCOMPARE(errorOf([&] { FileSystem::FileLen(env.path("pkg.mdb")); }), ErrNo::FileNotFound);
+    QCOMPARE(ErrorNumberOf([&] { FileSystem::Kill(env.path("pkg.mdb")); }), ErrNo::FileNotFound);
+    QCOMPARE(ErrorNumberOf([&] { FileSystem::FileLen(env.path("pkg.mdb")); }), ErrNo::FileNotFound);
     QDir().mkpath(env.path("dir"));
-    QCOMPARE(errorOf([&] { FileSystem::Kill(env.path("dir")); }), ErrNo::FileNotFound);
+    QCOMPARE(ErrorNumberOf([&] { FileSystem::Kill(env.path("dir")); }), ErrNo::FileNotFound);
     QVERIFY(QFileInfo(env.path("dir")).isDir());
 }
 

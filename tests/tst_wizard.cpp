@@ -49,6 +49,28 @@ struct Wizard
     void escape() const { QTest::keyClick(form.get(), Qt::Key_Escape); }
 };
 
+// The four ways an operator asks to leave, as a data column "how".
+void AddWaysToClose()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Exit") << "exit";
+    QTest::newRow("Esc") << "esc";
+    QTest::newRow("File Exit") << "menu";
+    QTest::newRow("title bar") << "close";
+}
+
+void CloseBy(const Wizard& w, const QString& how)
+{
+    if (how == "exit")
+        w.button("cmdCancelOK")->click();
+    else if (how == "esc")
+        w.escape();
+    else if (how == "menu")
+        w.action("mnu_exit")->trigger();
+    else
+        w.form->close();
+}
+
 int QuestionsAsked(const QString& text)
 {
     int n = 0;
@@ -95,11 +117,7 @@ void TestWizard::startupProblemShowsLabelsAndExitCloses()
 
 void TestWizard::nothingToPackage_data()
 {
-    QTest::addColumn<QString>("how");
-    QTest::newRow("Exit") << "exit";
-    QTest::newRow("Esc") << "esc";
-    QTest::newRow("File Exit") << "menu";
-    QTest::newRow("title bar") << "close";
+    AddWaysToClose();
 }
 
 void TestWizard::nothingToPackage()
@@ -118,25 +136,14 @@ void TestWizard::nothingToPackage()
     // The template was prepared all the same.
     QVERIFY(QFileInfo(site.dir() + "/temp").isDir());
 
-    if (how == "exit")
-        w.button("cmdCancelOK")->click();
-    else if (how == "esc")
-        w.escape();
-    else if (how == "menu")
-        w.action("mnu_exit")->trigger();
-    else
-        w.form->close();
+    CloseBy(w, how);
     QVERIFY(!w.open());
     QVERIFY(MessageBox::history().isEmpty());
 }
 
 void TestWizard::readyAsksBeforeClosing_data()
 {
-    QTest::addColumn<QString>("how");
-    QTest::newRow("Exit") << "exit";
-    QTest::newRow("Esc") << "esc";
-    QTest::newRow("File Exit") << "menu";
-    QTest::newRow("title bar") << "close";
+    AddWaysToClose();
 }
 
 void TestWizard::readyAsksBeforeClosing()
@@ -148,16 +155,7 @@ void TestWizard::readyAsksBeforeClosing()
     QVERIFY(w.button("cmdBegin")->isVisible());
     QVERIFY(w.label("lblTitle")->isVisible());
     QCOMPARE(w.label("lblMsg")->text(), QString("Ready to package new student records."));
-    auto act = [&] {
-        if (how == "exit")
-            w.button("cmdCancelOK")->click();
-        else if (how == "esc")
-            w.escape();
-        else if (how == "menu")
-            w.action("mnu_exit")->trigger();
-        else
-            w.form->close();
-    };
+    auto act = [&] { CloseBy(w, how); };
 
     MessageBox::queueAnswer(MessageBox::vbNo);
     act();

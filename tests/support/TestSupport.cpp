@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "app/AppError.h"
 #include "app/mdlGlobal.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
@@ -60,4 +61,28 @@ QByteArray FileHash(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+}
+
+int ErrorNumberOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const AppError& e) {
+        return e.Number();
+    }
+    return 0;
+}
+
+void WriteTestFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
+    file.write(bytes);
+}
+
+QByteArray ReadTestFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }

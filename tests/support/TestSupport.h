@@ -47,3 +47,10 @@ QString LastMessage();
 
 // SHA-256 of a file's bytes, to show that a file was not changed.
 QByteArray FileHash(const QString& path);
+
+// The error number an action raised (AppError); 0 when it raised none.
+int ErrorNumberOf(const std::function<void()>& action);
+
+// Writes bytes to a file, replacing it; reads a file whole (empty when absent).
+void WriteTestFile(const QString& path, const QByteArray& bytes);
+QByteArray ReadTestFile(const QString& path);
