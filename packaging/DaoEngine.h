@@ -5,9 +5,12 @@
 // recordset, field).
 //
 // * Values cross as QVariant: Null is an invalid QVariant; text QString;
-//   whole numbers qint64; real double; dates QDateTime. A QDateTime is written
-//   as SQLite's own date text "YYYY-MM-DD HH:MM:SS"; such a text read from a
-//   column whose declared type contains DATE or TIME comes back as QDateTime.
+//   whole numbers qint64; real double; blobs QByteArray; dates QDateTime. A
+//   QDateTime is written as SQLite's own date text "YYYY-MM-DD HH:MM:SS" (its
+//   date and time fields as they are, no zone conversion); such a text (or
+//   "YYYY-MM-DD") read from a column whose declared type contains DATE or TIME
+//   comes back as a QDateTime in UTC holding the same fields, so that no
+//   daylight-saving gap can shift it. A zero-length text stays a text.
 // * Every failure raises AppError: 3024 missing file, 3343 not a database in
 //   our format, 3078 missing table or query, 3265 missing column or item,
 //   3260 locked by another program (after waiting a few seconds), 3021 no
@@ -34,6 +37,10 @@ inline constexpr int dbVersion30 = 32;
 inline constexpr int dbUpdateRegular = 1;
 
 bool IsNull(const QVariant& value);
+
+// How long an operation waits for a lock held by another program before it
+// fails with 3260 (3000 ms unless changed); applies to databases opened later.
+void SetLockWait(int milliseconds);
 } // namespace Dao
 
 class Workspace

@@ -1,0 +1,26 @@
+#pragma once
+
+// The engine's errors: numbers and descriptions as the callers report them.
+
+#include <QString>
+
+namespace DaoErrors {
+[[noreturn]] void fileNotFound(const QString& path);  // 3024
+[[noreturn]] void notADatabase(const QString& path);  // 3343
+[[noreturn]] void locked(const QString& path);        // 3260
+[[noreturn]] void noSuchTable(const QString& name);   // 3078
+[[noreturn]] void itemNotFound(const QString& name);  // 3265
+[[noreturn]] void noCurrentRecord();                  // 3021
+[[noreturn]] void objectClosed();                     // 3420
+[[noreturn]] void recordDeleted();                    // 3167
+[[noreturn]] void updateWithoutAddNew();              // 3020
+[[noreturn]] void noTransaction();                    // 3034
+[[noreturn]] void selectInExecute();                  // 3065
+[[noreturn]] void invalidSql();                       // 3129
+[[noreturn]] void alreadyExists(const QString& path); // 3204
+
+// A failed SQLite call: the matching engine error when there is one (missing
+// table or column, locked file, not a database), otherwise
+// DbSqliteBase + the extended result code with SQLite's message and the file.
+[[noreturn]] void fromSqlite(int rc, const QString& message, const QString& path);
+} // namespace DaoErrors

@@ -1,0 +1,70 @@
+#pragma once
+
+// The open sqlite3 handle shared by a Database and the recordsets opened on
+// it, the prepared statements that belong to it, and the translation of
+// SQLite's failures into the engine's error numbers.
+
+#include <QSet>
+#include <QString>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+class Statement;
+
+struct Connection
+{
+    sqlite3* db = nullptr;
+    QString path;
+    int transactionDepth = 0;
+    QSet<Statement*> statements; // every live statement prepared on db
+
+    // How long a call waits for another program's lock before it fails with 3260.
+    static inline int busyTimeoutMs = 3000;
+
+    // Opens an existing file for reading and writing (never creates one) and
+    // checks that it is an SQLite database.
+    static std::shared_ptr<Connection> open(const QString& path, bool readOnly = false);
+
+    ~Connection();
+
+    bool isOpen() const { return db != nullptr; }
+    // 3420 when the handle was closed.
+    void ensureOpen() const;
+    // Finalizes every statement and closes the handle.
+    void close();
+
+    // Runs statements that return no rows (may be several, separated by ';');
+    // 3065 for a query that returns rows unless allowRows.
+    void exec(const QString& sql, bool allowRows = false);
+
+    // Raises the engine error for a failed SQLite call on this handle.
+    [[noreturn]] void raise(int rc) const;
+    [[noreturn]] void raise(int rc, const QString& message) const;
+};
+
+// A prepared statement owned by a connection: finalized by its destructor or
+// when the connection closes, whichever comes first.
+class Statement
+{
+public:
+    Statement(std::shared_ptr<Connection> connection, const QString& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // The statement handle; 3420 when the connection was closed.
+    sqlite3_stmt* handle() const;
+    // Steps once: true on a row, false when done; raises on failure.
+    bool step();
+    // Ends the current execution (releases its locks) and clears bindings.
+    void reset();
+    Connection& connection() const { return *m_connection; }
+
+private:
+    friend struct Connection;
+    void finalize();
+
+    std::shared_ptr<Connection> m_connection;
+    sqlite3_stmt* m_stmt = nullptr;
+};

@@ -1,0 +1,485 @@
+#include "app/AppError.h"
+#include "packaging/DaoEngine.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+namespace {
+
+// A second program's handle on a database file, through the C API.
+class RawDb
+{
+public:
+    explicit RawDb(const QString& path, bool create = false)
+    {
+        const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr) != SQLITE_OK)
+            qFatal("cannot open %s", qPrintable(path));
+    }
+    ~RawDb() { sqlite3_close_v2(m_db); }
+    // Result code of running sql (no rows wanted).
+    int exec(const QString& sql)
+    {
+        return sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    }
+    void mustExec(const QString& sql)
+    {
+        if (exec(sql) != SQLITE_OK)
+            qFatal("%s: %s", qPrintable(sql), sqlite3_errmsg(m_db));
+    }
+    // First column of the first row as text ("NULL" for Null), plus its type.
+    QString text(const QString& sql)
+    {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &stmt, nullptr);
+        QString value = QStringLiteral("<no row>");
+        if (sqlite3_step(stmt) == SQLITE_ROW) {
+            value = sqlite3_column_type(stmt, 0) == SQLITE_NULL
+                        ? QStringLiteral("NULL")
+                        : QString::fromUtf8(
+                              reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        }
+        sqlite3_finalize(stmt);
+        return value;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+AppError errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const AppError& e) {
+        return e;
+    }
+    return AppError(0, QStringLiteral("no error"));
+}
+
+QVariant dt(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
+}
+
+} // namespace
+
+class TestDaoEngine : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    // tblTest(test_id, ss_no, date_exam, score) with ids 1..count.
+    QString makeTests(const QString& name, int count, const QString& journal = "DELETE")
+    {
+        const QString file = path(name);
+        QFile::remove(file);
+        RawDb raw(file, true);
+        raw.mustExec("PRAGMA journal_mode=" + journal);
+        raw.mustExec("CREATE TABLE tblTest (test_id INTEGER PRIMARY KEY, ss_no TEXT, "
+                     "date_exam DATETIME, score INTEGER, extra BLOB);"
+                     "CREATE TABLE tblOther (x)");
+        raw.mustExec("BEGIN");
+        for (int i = 1; i <= count; ++i)
+            raw.mustExec(QString("INSERT INTO tblTest VALUES (%1, 'ss%1', '2020-01-%2 10:00:00', "
+                                 "%3, NULL)")
+                             .arg(i)
+                             .arg(i % 28 + 1, 2, 10, QChar('0'))
+                             .arg(i * 10));
+        raw.mustExec("INSERT INTO tblOther VALUES (1); COMMIT");
+        return file;
+    }
+
+    static QList<qint64> walk(Recordset& rs, const QString& column)
+    {
+        QList<qint64> ids;
+        if (rs.Eof() && rs.Bof())
+            return ids;
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+            ids << rs.Value(column).toLongLong();
+        return ids;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        Dao::SetLockWait(200);
+    }
+
+    void openMissingFileFailsWithoutCreatingOne()
+    {
+        DBEngine engine;
+        const QString file = path("dbLocal.mdb");
+        const AppError e = errorOf([&] { engine.Workspaces(0).OpenDatabase(file); });
+        QCOMPARE(e.Number(), 3024);
+        QVERIFY(e.Description().contains(file));
+        QVERIFY(!QFile::exists(file));
+    }
+
+    void openForeignFileIsUnrecognized_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("random") << QByteArray(4096, '\x5a');
+        QByteArray jet(4096, '\0');
+        jet.replace(0, 19, QByteArray("\x00\x01\x00\x00Standard Jet DB", 19));
+        QTest::newRow("jet") << jet;
+        QTest::newRow("empty") << QByteArray();
+    }
+    void openForeignFileIsUnrecognized()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString file = path("foreign.mdb");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        DBEngine engine;
+        const AppError e = errorOf([&] { engine.Workspaces(0).OpenDatabase(file); });
+        QCOMPARE(e.Number(), 3343);
+        QCOMPARE(e.Description(), "Unrecognized database format '" + file + "'.");
+        QCOMPARE(QFileInfo(file).size(), qint64(bytes.size()));
+        QVERIFY(errorOf([&] { engine.CompactDatabase(file, path("foreign.out")); }).Number() ==
+                3343);
+        QVERIFY(!QFile::exists(path("foreign.out")));
+    }
+
+    void lockedFileFailsAfterWaiting()
+    {
+        const QString file = makeTests("locked.mdb", 3);
+        DBEngine engine;
+        {
+            RawDb other(file);
+            other.mustExec("BEGIN EXCLUSIVE");
+            const AppError e = errorOf([&] { engine.Workspaces(0).OpenDatabase(file); });
+            QCOMPARE(e.Number(), 3260);
+            QVERIFY(e.Description().contains(file));
+        }
+        auto db = engine.Workspaces(0).OpenDatabase(file);
+        RawDb other(file);
+        other.mustExec("BEGIN IMMEDIATE");
+        QCOMPARE(errorOf([&] { db->Execute("DELETE * FROM tblTest;"); }).Number(), 3260);
+        other.mustExec("ROLLBACK");
+        db->Execute("DELETE * FROM tblTest;");
+        QCOMPARE(other.text("SELECT count(*) FROM tblTest"), "0");
+    }
+
+    void missingTableOrColumnNamesIt()
+    {
+        const QString file = makeTests("names.mdb", 2);
+        DBEngine engine;
+        auto db = engine.Workspaces(0).OpenDatabase(file);
+
+        AppError e = errorOf([&] {
+            db->OpenRecordset("SELECT * FROM tblQtmTest AS QTM WHERE QTM.test_id > 7 ORDER BY "
+                              "QTM.test_id");
+        });
+        QCOMPARE(e.Number(), 3078);
+        QCOMPARE(e.Description(), "The database engine cannot find the input table or query "
+                                  "'tblQtmTest'. Make sure it exists and that its name is "
+                                  "spelled correctly.");
+        QCOMPARE(errorOf([&] { db->Execute("DELETE * FROM tblNone;"); }).Number(), 3078);
+        QCOMPARE(errorOf([&] {
+                     db->OpenRecordset("SELECT * FROM tblTest AS TS WHERE TS.tst_id > 5;");
+                 }).Number(),
+                 3265);
+
+        auto rs = db->OpenRecordset("SELECT * FROM tblTest;");
+        e = errorOf([&] { rs->Value("email"); });
+        QCOMPARE(e.Number(), 3265);
+        QCOMPARE(e.Description(), "Item 'email' not found in this collection.");
+        rs->AddNew();
+        QCOMPARE(errorOf([&] { rs->Collect("email", "a"); }).Number(), 3265);
+        QCOMPARE(errorOf([&] { rs->Fields("email").SetValue("a"); }).Number(), 3265);
+        QCOMPARE(rs->Fields("SCORE").Name(), "score"); // names are not case sensitive
+    }
+
+    void valuesRoundTrip()
+    {
+        const QString file = path("values.mdb");
+        QFile::remove(file);
+        {
+            RawDb raw(file, true);
+            raw.mustExec("CREATE TABLE t (id INTEGER PRIMARY KEY, s VARCHAR(50), n LONG, "
+                         "r DOUBLE, d DATETIME, dd DATE, plain TEXT, b BLOB, untyped, "
+                         "other TEXT DEFAULT 'dflt')");
+        }
+        DBEngine engine;
+        auto db = engine.Workspaces(0).OpenDatabase(file);
+        auto rs = db->OpenRecordset("SELECT * FROM t;");
+        struct Row
+        {
+            QVariant s, n, r, d, dd, plain, b, untyped;
+        };
+        const QList<Row> rows = {
+            {QString("Zoë 日本"), qint64(1) << 40, 2.5, dt(2021, 3, 4, 5, 6, 7), QVariant(),
+             "2021-03-04 05:06:07", QByteArray("\0\1\2", 3), qint64(-7)},
+            {QString(""), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+             QString("")},
+            {QVariant(), qint64(0), -0.125, dt(1999, 12, 31, 23, 59, 59), dt(2000, 2, 29),
+             "not a date", QByteArray(), 3.0},
+        };
+        for (const Row& row : rows) {
+            rs->AddNew();
+            rs->Collect("s", row.s);
+            rs->Collect("n", row.n);
+            rs->Fields("r").SetValue(row.r);
+            rs->Collect("d", row.d);
+            rs->Collect("dd", row.dd);
+            rs->Collect("plain", row.plain);
+            rs->Collect("b", row.b);
+            rs->Collect("untyped", row.untyped);
+            QCOMPARE(rs->Value("s"), row.s); // the row being added
+            rs->Update();
+        }
+
+        RawDb raw(file);
+        QCOMPARE(raw.text("SELECT d FROM t WHERE id = 1"), "2021-03-04 05:06:07");
+        QCOMPARE(raw.text("SELECT typeof(s) || length(s) FROM t WHERE id = 2"), "text0");
+        QCOMPARE(raw.text("SELECT typeof(s) FROM t WHERE id = 3"), "null");
+        QCOMPARE(raw.text("SELECT other FROM t WHERE id = 1"), "dflt"); // not assigned
+
+        auto back = db->OpenRecordset("SELECT * FROM t ORDER BY id");
+        back->MoveFirst();
+        for (const Row& row : rows) {
+            QVERIFY(!back->Eof());
+            const QList<QPair<QString, QVariant>> expected = {
+                {"s", row.s},   {"n", row.n},         {"r", row.r}, {"d", row.d},
+                {"dd", row.dd}, {"plain", row.plain}, {"b", row.b}, {"untyped", row.untyped}};
+            for (const auto& [column, value] : expected) {
+                const QVariant got = back->Value(column);
+                QVERIFY2(got.isValid() == value.isValid() &&
+                             (!value.isValid() || got.metaType() == value.metaType()) &&
+                             got == value,
+                         qPrintable(column + ": " + got.toString() + " / " + value.toString()));
+            }
+            back->MoveNext();
+        }
+        QVERIFY(back->Eof());
+        QCOMPARE(errorOf([&] { back->Value("s"); }).Number(), 3021);
+        QCOMPARE(errorOf([&] { back->MoveNext(); }).Number(), 3021);
+    }
+
+    void emptySetAndPositions()
+    {
+        const QString file = makeTests("positions.mdb", 6);
+        DBEngine engine;
+        auto db = engine.Workspaces(0).OpenDatabase(file);
+        auto none = db->OpenRecordset("SELECT * FROM tblTest AS TS WHERE TS.test_id > 6 ORDER "
+                                      "BY TS.test_id;");
+        QVERIFY(none->Eof() && none->Bof());
+        QCOMPARE(none->RecordCount(), 0);
+        QCOMPARE(errorOf([&] { none->MoveFirst(); }).Number(), 3021);
+        QCOMPARE(errorOf([&] { none->MoveLast(); }).Number(), 3021);
+        QCOMPARE(errorOf([&] { none->Value("score"); }).Number(), 3021);
+
+        auto rs = db->OpenRecordset("SELECT * FROM tblTest AS TS WHERE TS.test_id > 2 ORDER BY "
+                                    "TS.score DESC;");
+        QVERIFY(!rs->Eof() && !rs->Bof());
+        QCOMPARE(rs->Value("test_id").toLongLong(), 6); // on the first row when opened
+        rs->MoveLast();
+        QCOMPARE(rs->Value("test_id").toLongLong(), 3);
+        QCOMPARE(rs->RecordCount(), 4);
+        rs->MoveNext();
+        QVERIFY(rs->Eof() && !rs->Bof());
+        QCOMPARE(walk(*rs, "test_id"), (QList<qint64>{6, 5, 4, 3}));
+        rs->MoveFirst();
+        rs->MoveNext();
+        rs->MoveLast(); // leaves a walk half way
+        QCOMPARE(rs->Value("score").toLongLong(), 30);
+        QCOMPARE(walk(*rs, "test_id"), (QList<qint64>{6, 5, 4, 3}));
+    }
+
+    void membershipIsFixedAndNoLockIsHeld()
+    {
+        const QString file = makeTests("members.mdb", 5);
+        DBEngine engine;
+        auto db = engine.Workspaces(0).OpenDatabase(file);
+        auto rs = db->OpenRecordset("SELECT * FROM tblTest AS TS WHERE TS.test_id > 1 ORDER BY "
+                                    "TS.test_id;");
+        rs->MoveFirst();
+        QCOMPARE(rs->Value("ss_no").toString(), "ss2");
+
+        // Another program writes while the set is open and idle (it would get
+        // SQLITE_BUSY at once if a read lock were held).
+        RawDb other(file);
+        QCOMPARE(other.exec("INSERT INTO tblTest (test_id, score) VALUES (9, 90), (0, 0)"),
+                 SQLITE_OK);
+        // Rows this program appends to the same table while walking do not join either.
+        auto writer = db->OpenRecordset("SELECT * FROM tblTest;");
+        QList<qint64> seen;
+        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+            seen << rs->Value("test_id").toLongLong();
+            writer->AddNew();
+            writer->Collect("test_id", 100 + seen.last());
+            writer->Update();
+        }
+        QCOMPARE(seen, (QList<qint64>{2, 3, 4, 5}));
+        QCOMPARE(rs->RecordCount(), 4);
+        QCOMPARE(other.exec("DELETE FROM tblTest WHERE test_id >= 100"), SQLITE_OK);
+
+        // A member deleted by another program.
+        QCOMPARE(other.exec("DELETE FROM tblTest WHERE test_id = 4"), SQLITE_OK);
+        rs->MoveFirst();
+        rs->MoveNext();
+        QCOMPARE(rs->Value("test_id").toLongLong(), 3);
+        rs->MoveNext();
+        QCOMPARE(errorOf([&] { rs->Value("test_id"); }).Number(), 3167);
+        rs->MoveNext();
+        QCOMPARE(rs->Value("test_id").toLongLong(), 5);
+        rs->MoveLast();
+        QCOMPARE(rs->Value("test_id").toLongLong(), 5);
+        QCOMPARE(other.exec("DELETE FROM tblTest WHERE test_id = 5"), SQLITE_OK);
+    }
+
+    void executeDeletesAndRejectsQueries()
+    {
+        const QString file = makeTests("delete.mdb", 4);
+        DBEngine engine;
+        auto db = engine.Workspaces(0).OpenDatabase(file);
+        db->Execute("DELETE * FROM tblTest;");
+        RawDb raw(file);
+        QCOMPARE(raw.text("SELECT count(*) FROM tblTest"), "0");
+        QCOMPARE(raw.text("SELECT count(*) FROM tblOther"), "1");
+        QCOMPARE(errorOf([&] { db->Execute("SELECT * FROM tblOther"); }).Number(), 3065);
+        const AppError e = errorOf([&] { db->Execute("DELETE FROM"); });
+        QCOMPARE(e.Number(), ErrNo::DbSqliteBase + SQLITE_ERROR);
+        QVERIFY(e.Description().contains(file));
+    }
+
+    void updateNeedsAddNewAndTransactionsGroupRows()
+    {
+        const QString file = makeTests("trans.mdb", 0);
+        DBEngine engine;
+        auto db = engine.Workspaces(0).OpenDatabase(file);
+        auto rs = db->OpenRecordset("SELECT * FROM tblTest;");
+        QCOMPARE(errorOf([&] { rs->Update(); }).Number(), 3020);
+        QCOMPARE(errorOf([&] { rs->Collect("score", 1); }).Number(), 3020);
+        QCOMPARE(errorOf([&] { db->CommitTrans(); }).Number(), 3034);
+
+        auto add = [&](int score) {
+            rs->AddNew();
+            rs->Collect("score", score);
+            rs->Update();
+        };
+        RawDb other(file);
+        db->BeginTrans();
+        add(1);
+        add(2);
+        db->Rollback();
+        QCOMPARE(other.text("SELECT count(*) FROM tblTest"), "0");
+        db->BeginTrans();
+        add(3);
+        add(4);
+        db->CommitTrans();
+        QCOMPARE(other.text("SELECT group_concat(score) FROM tblTest"), "3,4");
+        add(5); // outside a transaction: stored at once
+        QCOMPARE(other.text("SELECT count(*) FROM tblTest"), "3");
+    }
+
+    void compactDatabase_data()
+    {
+        QTest::addColumn<QString>("journal");
+        QTest::newRow("rollback journal") << "DELETE";
+        QTest::newRow("wal") << "WAL";
+    }
+    void compactDatabase()
+    {
+        QFETCH(QString, journal);
+        const QString source = makeTests("compact.mdb", 2000, journal);
+        {
+            RawDb raw(source);
+            raw.mustExec("DELETE FROM tblTest WHERE test_id > 10");
+        }
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray sourceBytes = f.readAll();
+        f.close();
+
+        const QString destination = path("compacted.mdb");
+        QFile::remove(destination);
+        DBEngine engine;
+        engine.CompactDatabase(source, destination, Dao::dbVersion30);
+
+        QFile again(source);
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        QVERIFY(again.readAll() == sourceBytes);
+        QVERIFY(QFileInfo(destination).size() < sourceBytes.size());
+        struct stat st;
+        QCOMPARE(stat(QFile::encodeName(destination).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
+        {
+            RawDb raw(destination);
+            QCOMPARE(raw.text("PRAGMA journal_mode"), "delete");
+            QCOMPARE(raw.text("SELECT count(*) || '/' || sum(score) FROM tblTest"), "10/550");
+            QCOMPARE(raw.text("SELECT count(*) FROM tblOther"), "1");
+        }
+        RawDb raw(source);
+        QCOMPARE(raw.text("PRAGMA journal_mode"), journal.toLower());
+
+        const qint64 size = QFileInfo(destination).size();
+        QCOMPARE(errorOf([&] { engine.CompactDatabase(source, destination); }).Number(), 3204);
+        QCOMPARE(QFileInfo(destination).size(), size);
+        QCOMPARE(errorOf([&] { engine.CompactDatabase(path("none.mdb"), path("x.mdb")); }).Number(),
+                 3024);
+    }
+
+    void closeReleasesTheFile()
+    {
+        const QString file = makeTests("close.mdb", 3);
+        DBEngine engine;
+        auto db = engine.Workspaces(0).OpenDatabase(file);
+        auto rs = db->OpenRecordset("SELECT * FROM tblTest;");
+        rs->MoveFirst();
+        rs->MoveNext(); // a walk under way
+        db->BeginTrans();
+        rs->AddNew();
+        rs->Collect("score", 1);
+        rs->Update();
+        db->Close();
+        QVERIFY(!db->IsOpen());
+        QCOMPARE(db->Name(), file);
+        QCOMPARE(errorOf([&] { rs->Value("score"); }).Number(), 3420);
+        QCOMPARE(errorOf([&] { rs->MoveNext(); }).Number(), 3420);
+        QCOMPARE(errorOf([&] { rs->Eof(); }).Number(), 3420);
+        QCOMPARE(errorOf([&] { db->Execute("DELETE * FROM tblTest;"); }).Number(), 3420);
+        QCOMPARE(errorOf([&] { db->OpenRecordset("SELECT * FROM tblTest;"); }).Number(), 3420);
+
+        RawDb other(file);
+        QCOMPARE(other.exec("BEGIN EXCLUSIVE; COMMIT"), SQLITE_OK);
+        QCOMPARE(other.text("SELECT count(*) FROM tblTest"), "3"); // rolled back
+    }
+
+    void journalModeIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("journal");
+        QTest::newRow("delete") << "delete";
+        QTest::newRow("wal") << "wal";
+    }
+    void journalModeIsLeftAlone()
+    {
+        QFETCH(QString, journal);
+        const QString file = makeTests("journal.mdb", 3, journal);
+        DBEngine engine;
+        auto db = engine.Workspaces(0).OpenDatabase(file);
+        auto rs = db->OpenRecordset("SELECT * FROM tblTest;");
+        rs->MoveLast();
+        rs->AddNew();
+        rs->Collect("date_exam", QDateTime::currentDateTime());
+        rs->Update();
+        db->Execute("DELETE * FROM tblOther;");
+        db->Close();
+        RawDb raw(file);
+        QCOMPARE(raw.text("PRAGMA journal_mode"), journal);
+        QCOMPARE(raw.text("SELECT count(*) FROM tblTest"), "4");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDaoEngine)
+#include "tst_daoengine.moc"
