@@ -16,6 +16,8 @@ SiteFixture::SiteFixture(const TestEnv& env, const SiteMaker::Options& options)
     SetDataDirectory(m_dir);
 }
 
+SiteFixture::SiteFixture(const TestEnv& env) : SiteFixture(env, smallSite()) {}
+
 SiteMaker::Options SiteFixture::smallSite(int candidates, int tests, int qtmTests)
 {
     SiteMaker::Options options;

@@ -14,7 +14,8 @@ class SiteFixture
 {
 public:
     // Makes the site under env's root and stores "localdb path" for it.
-    SiteFixture(const TestEnv& env, const SiteMaker::Options& options = smallSite());
+    SiteFixture(const TestEnv& env, const SiteMaker::Options& options);
+    explicit SiteFixture(const TestEnv& env); // smallSite()
 
     static SiteMaker::Options smallSite(int candidates = 3, int tests = 2, int qtmTests = 1);
 
