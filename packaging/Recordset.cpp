@@ -1,6 +1,7 @@
 #include "packaging/DaoEngine.h"
 
 #include "packaging/DaoErrors.h"
+#include "packaging/RowBinder.h"
 #include "packaging/SqlValue.h"
 #include "packaging/SqliteConnection.h"
 
@@ -73,6 +74,16 @@ struct Recordset::Impl
 
     QStringList names;
     QHash<QString, int> index;
+    // Recently looked-up names by the address of their characters: callers
+    // name columns with the same strings row after row. A slot holds a copy
+    // of the name it was filled from, so that its characters stay alive (and
+    // unchanged: a QString is copied on write) while the slot refers to them.
+    struct NameSlot
+    {
+        QString name;
+        int column = -1;
+    };
+    NameSlot nameCache[128]; // two candidate slots per address
     std::vector<char> dateColumn;
 
     std::vector<qint64> keys;       // membership, in set order
@@ -92,8 +103,10 @@ struct Recordset::Impl
     std::vector<QVariant> pending;
     std::vector<char> assigned;
     std::map<std::vector<int>, std::unique_ptr<Statement>> inserts;
+    std::vector<int> columns; // the assigned columns of the row being added
     std::vector<int> lastColumns;
     Statement* lastInsert = nullptr;
+    RowBinder binder;
 
     void stopCursor()
     {
@@ -114,6 +127,16 @@ struct Recordset::Impl
     // Steps the active cursor to member target; gives up streaming (and resets
     // the cursor) when the query's rows no longer come in the members' order.
     bool stepTo(size_t target)
+    {
+        try {
+            return stepToMember(target);
+        } catch (...) {
+            cursorActive = false; // the failed step has reset the statement
+            throw;
+        }
+    }
+
+    bool stepToMember(size_t target)
     {
         while (cursor->step()) {
             const qint64 rowid = sqlite3_column_int64(cursor->handle(), 0);
@@ -316,18 +339,16 @@ void Recordset::Update(int, bool)
     d->connection->ensureOpen();
     if (!d->adding)
         DaoErrors::updateWithoutAddNew();
-    std::vector<int> columns;
+    std::vector<int>& columns = d->columns;
+    columns.clear();
     for (int c = 0; c < int(d->assigned.size()); ++c) {
         if (d->assigned[c])
             columns.push_back(c);
     }
     Statement& insert = d->insertFor(columns);
-    sqlite3_stmt* stmt = insert.handle();
-    for (size_t i = 0; i < columns.size(); ++i) {
-        const int rc = SqlValue::bind(stmt, int(i + 1), d->pending[columns[i]]);
-        if (rc != SQLITE_OK)
-            d->connection->raise(rc);
-    }
+    const int rc = d->binder.bind(insert.handle(), d->pending, columns);
+    if (rc != SQLITE_OK)
+        d->connection->raise(rc);
     insert.step();
     insert.reset();
     d->adding = false;
@@ -354,9 +375,25 @@ QString Recordset::ColumnName(int column) const
 int Recordset::columnIndex(const QString& name) const
 {
     d->connection->ensureOpen();
+    const QChar* chars = name.constData();
+    quint64 h = quint64(quintptr(chars));
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    Impl::NameSlot& first = d->nameCache[h & 127];
+    Impl::NameSlot& second = d->nameCache[(h >> 7) & 127];
+    if (!name.isEmpty()) {
+        if (first.name.constData() == chars && first.name.size() == name.size())
+            return first.column;
+        if (second.name.constData() == chars && second.name.size() == name.size())
+            return second.column;
+    }
     const auto it = d->index.constFind(name);
-    if (it != d->index.constEnd())
+    if (it != d->index.constEnd()) {
+        Impl::NameSlot& slot = first.column < 0 || second.column >= 0 ? first : second;
+        slot = {name, it.value()};
         return it.value();
+    }
     // Column names are not case sensitive.
     for (int c = 0; c < d->names.size(); ++c) {
         if (d->names[c].compare(name, Qt::CaseInsensitive) == 0)

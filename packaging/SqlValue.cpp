@@ -75,14 +75,17 @@ bool SqlValue::isDateType(const char* declaredType)
 
 QVariant SqlValue::read(sqlite3_stmt* stmt, int column, bool dateColumn)
 {
-    switch (sqlite3_column_type(stmt, column)) {
+    // The connections are opened without a mutex of their own, so the column's
+    // value may be read through its sqlite3_value directly.
+    sqlite3_value* value = sqlite3_column_value(stmt, column);
+    switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(stmt, column)));
+        return QVariant(qint64(sqlite3_value_int64(value)));
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt, column));
+        return QVariant(sqlite3_value_double(value));
     case SQLITE_TEXT: {
-        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        const int bytes = sqlite3_column_bytes(stmt, column);
+        const char* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        const int bytes = sqlite3_value_bytes(value);
         if (dateColumn && bytes >= 10 && bytes <= 26) {
             QDateTime date = parseDate(text, bytes);
             if (date.isValid())
@@ -91,8 +94,8 @@ QVariant SqlValue::read(sqlite3_stmt* stmt, int column, bool dateColumn)
         return QVariant(QString::fromUtf8(text, bytes));
     }
     case SQLITE_BLOB: {
-        const char* data = static_cast<const char*>(sqlite3_column_blob(stmt, column));
-        return QVariant(QByteArray(data, sqlite3_column_bytes(stmt, column)));
+        const char* data = static_cast<const char*>(sqlite3_value_blob(value));
+        return QVariant(QByteArray(data, sqlite3_value_bytes(value)));
     }
     default:
         return QVariant();
@@ -149,11 +152,15 @@ int SqlValue::bind(sqlite3_stmt* stmt, int parameter, const QVariant& value)
                                  int(bytes.size()), SQLITE_STATIC);
     }
     case QMetaType::QDateTime: {
+        if (!value.toDateTime().isValid())
+            return sqlite3_bind_null(stmt, parameter);
         const QByteArray text = dateText(value.toDateTime());
         return sqlite3_bind_text(stmt, parameter, text.constData(), int(text.size()),
                                  SQLITE_TRANSIENT);
     }
     case QMetaType::QDate: {
+        if (!value.toDate().isValid())
+            return sqlite3_bind_null(stmt, parameter);
         const QByteArray text = value.toDate().toString(Qt::ISODate).toLatin1();
         return sqlite3_bind_text(stmt, parameter, text.constData(), int(text.size()),
                                  SQLITE_TRANSIENT);

@@ -2,6 +2,7 @@
 
 #include "packaging/DaoErrors.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
 
@@ -28,7 +29,7 @@ std::shared_ptr<Connection> Connection::open(const QString& path, bool readOnly)
     HandleGuard guard;
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
                       SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE;
-    int rc = sqlite3_open_v2(path.toUtf8().constData(), &guard.db, flags, nullptr);
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &guard.db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = guard.db ? QString::fromUtf8(sqlite3_errmsg(guard.db))
                                          : QString::fromUtf8(sqlite3_errstr(rc));
