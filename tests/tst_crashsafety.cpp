@@ -65,6 +65,7 @@ private slots:
     void killedAtAnyMoment_data();
     void killedAtAnyMoment();
     void killWhileThePackageHasAHotJournal();
+    void killJustAfterThePackageIsCommitted();
     void completedRunIsWholeAndNothingIsLeft();
     void cleanupTestCase();
 
@@ -173,6 +174,28 @@ void TestCrashSafety::killWhileThePackageHasAHotJournal()
         }
     }
     QVERIFY2(seen, "no run was caught with the package's journal on disk");
+}
+
+// Killed the moment the package's journal is gone (its rows committed): the
+// log row is being written or about to be.
+void TestCrashSafety::killJustAfterThePackageIsCommitted()
+{
+    const QString repository = m_site->repository();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        bool hot = false;
+        const Outcome outcome = run([&](qint64) {
+            const QStringList names =
+                QDir(repository).entryList({QStringLiteral("*.mdb")}, QDir::Files);
+            if (names.isEmpty())
+                return false;
+            const QString path = repository + '/' + names.first();
+            hot = hot || HotJournal(path);
+            return hot && !QFile::exists(path + QStringLiteral("-journal"));
+        });
+        checkNothingLost(outcome);
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 void TestCrashSafety::completedRunIsWholeAndNothingIsLeft()

@@ -137,6 +137,76 @@ double SqliteCopy(const QString& local, const QString& templatePath, const QStri
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// The same copy row by row through the C API, as an engine that appends
+// one row per INSERT could do at best: one cursor per source table on the
+// local file, one prepared INSERT on the package, values handed over as
+// SQLite's own; returns milliseconds.
+double RowByRowCopy(const QString& local, const QString& templatePath, const QString& package,
+                    long candMark, long testMark, long qtmMark)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (!QFile::copy(templatePath, package))
+        Fail("cannot copy the template to " + package.toStdString());
+    sqlite3* source = nullptr;
+    sqlite3* target = nullptr;
+    if (sqlite3_open_v2(local.toUtf8().constData(), &source, SQLITE_OPEN_READONLY, nullptr) !=
+            SQLITE_OK ||
+        sqlite3_open_v2(package.toUtf8().constData(), &target, SQLITE_OPEN_READWRITE, nullptr) !=
+            SQLITE_OK)
+        Fail("cannot open the files of the row-by-row copy");
+    auto prepare = [](sqlite3* db, const std::string& sql) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+            Fail(std::string(sqlite3_errmsg(db)) + " in " + sql);
+        return stmt;
+    };
+    // Copies every row of select into insert; columns at or after nullAsEmpty
+    // turn a Null into ''; a fixed type text goes last when given.
+    auto copy = [&](const std::string& select, const std::string& insert, int nullAsEmpty,
+                    const char* type) {
+        sqlite3_stmt* from = prepare(source, select);
+        sqlite3_stmt* to = prepare(target, insert);
+        const int columns = sqlite3_column_count(from);
+        while (sqlite3_step(from) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c) {
+                sqlite3_value* v = sqlite3_column_value(from, c);
+                if (c >= nullAsEmpty && sqlite3_value_type(v) == SQLITE_NULL)
+                    sqlite3_bind_text(to, c + 1, "", 0, SQLITE_STATIC);
+                else
+                    sqlite3_bind_value(to, c + 1, v);
+            }
+            if (type)
+                sqlite3_bind_text(to, columns + 1, type, -1, SQLITE_STATIC);
+            if (sqlite3_step(to) != SQLITE_DONE)
+                Fail(std::string(sqlite3_errmsg(target)) + " in " + insert);
+            sqlite3_reset(to);
+        }
+        sqlite3_finalize(from);
+        sqlite3_finalize(to);
+    };
+    std::string columns = kAsRead;
+    for (const char* column : kNullAsEmpty)
+        columns += std::string(", ") + column;
+    const std::string marks24 = "?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?";
+    const std::string testInsert =
+        "INSERT INTO tblTest (ss_no, date_exam, total_answered, score, Type) VALUES (?,?,?,?,?)";
+    Exec(target, "BEGIN");
+    copy("SELECT " + columns + " FROM tblCandidate WHERE candidate_id > " +
+             std::to_string(candMark) + " ORDER BY candidate_id",
+         "INSERT INTO tblCandidate (" + columns + ") VALUES (" + marks24 + ")", 11, nullptr);
+    copy("SELECT ss_no, date_exam, total_answered, score FROM tblTest WHERE test_id > " +
+             std::to_string(testMark) + " ORDER BY test_id",
+         testInsert, 99, "04050");
+    copy("SELECT ss_no, date_exam, total_answered, score, Type FROM tblQtmTest WHERE test_id > " +
+             std::to_string(qtmMark) + " ORDER BY test_id",
+         testInsert, 99, nullptr);
+    Exec(target, "COMMIT");
+    sqlite3_close(source);
+    sqlite3_close(target);
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
 struct WizardRun
 {
     double ms = 0;
@@ -302,7 +372,7 @@ int main(int argc, char** argv)
                    .c_str());
     std::printf("new rows: %ld\n", newRows);
 
-    std::vector<double> wizardTimes, sqliteTimes;
+    std::vector<double> wizardTimes, sqliteTimes, rowTimes;
     double worstGrowth = 0;
     for (int round = 0; round < rounds; ++round) {
         const QString sqlitePackage = root + QStringLiteral("/sqlite-package.mdb");
@@ -311,6 +381,15 @@ int main(int argc, char** argv)
             sqliteTimes.push_back(
                 SqliteCopy(local, templatePath, sqlitePackage, candMark, testMark, qtmMark));
             std::printf("  round %d  sqlite  %9.1f ms\n", round + 1, sqliteTimes.back());
+        };
+        auto runRowByRow = [&] {
+            const QString rowPackage = root + QStringLiteral("/row-package.mdb");
+            QFile::remove(rowPackage);
+            rowTimes.push_back(
+                RowByRowCopy(local, templatePath, rowPackage, candMark, testMark, qtmMark));
+            std::printf("  round %d  rows    %9.1f ms\n", round + 1, rowTimes.back());
+            CheckSame(rowPackage, sqlitePackage);
+            QFile::remove(rowPackage);
         };
         WizardRun run;
         auto runWizard = [&] {
@@ -336,6 +415,7 @@ int main(int argc, char** argv)
             runSqlite();
             runWizard();
         }
+        runRowByRow();
         std::fflush(stdout);
         CheckSame(run.package, sqlitePackage);
         QFile::remove(run.package);
@@ -347,6 +427,9 @@ int main(int argc, char** argv)
     const double ratio = wizard / sqlite;
     std::printf("wizard copy   median %9.1f ms  (%.0f rows/s)\n", wizard, newRows / wizard * 1000);
     std::printf("sqlite copy   median %9.1f ms  (%.0f rows/s)\n", sqlite, newRows / sqlite * 1000);
+    const double rows = Median(rowTimes);
+    std::printf("row by row    median %9.1f ms  (C API, one INSERT per row: %.2f x sqlite)\n", rows,
+                rows / sqlite);
     std::printf("time ratio wizard/sqlite: %.2f (target %.1f): %s\n", ratio, kTimeLimit,
                 ratio <= kTimeLimit ? "PASS" : "FAIL");
     std::printf("peak RSS growth during the copy: %.1f MB (limit %.0f MB): %s\n", worstGrowth,
