@@ -1,0 +1,41 @@
+// Runs one packaging as the operator would: the window loads, then Begin is
+// pressed. Prints "CREATED" once the window says that the package was made,
+// "NOTHING" when there was nothing to package. The data directory comes from
+// the settings under XDG_CONFIG_HOME. Used by the tests that end the process
+// at arbitrary moments of the run.
+
+#include "ui/frmMain.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    frmMain form;
+    form.Form_Load();
+
+    const auto* begin = form.findChild<QPushButton*>(QStringLiteral("cmdBegin"));
+    if (!begin || begin->isHidden()) {
+        std::puts("NOTHING");
+        return 2;
+    }
+    form.cmdBegin_Click();
+
+    const auto* created = form.findChild<QLabel*>(QStringLiteral("lblPackageCreated"));
+    const auto* message = form.findChild<QLabel*>(QStringLiteral("lblMsg"));
+    const bool said = (created && !created->isHidden()) ||
+                      (message && !message->isHidden() &&
+                       message->text().startsWith(QLatin1String("Package was created")));
+    if (!said) {
+        std::puts("NOT CREATED");
+        return 3;
+    }
+    std::puts("CREATED");
+    std::fflush(stdout);
+    return 0;
+}
