@@ -23,6 +23,7 @@ private slots:
     void locateNormalisesTheDirectory();
     void locateReportsTheFirstProblem_data();
     void locateReportsTheFirstProblem();
+    void locateFallsBackOnTheInstallation();
     void prepareEmptiesAndCompactsTheTemplate();
     void prepareReplacesAStaleCompactedCopy();
     void templateMissingATableEndsWithTheGeneralMessage();
@@ -108,6 +109,28 @@ void TestStartup::locateReportsTheFirstProblem()
     QCOMPARE(view.pathName, pathName == "-" ? QString() : site.dir() + pathName);
     QCOMPARE(QFileInfo(site.dir() + "/temp").isDir(), workDirsMade);
     QCOMPARE(QFileInfo(site.dir() + "/Repository").isDir(), workDirsMade);
+}
+
+void TestStartup::locateFallsBackOnTheInstallation()
+{
+    TestEnv env;
+    SiteFixture site(env);
+    // No "localdb path": the database system's uninstall entry names the directory.
+    QFile::remove(env.configHome() + "/zvk_qtm.ini");
+    FakeStartupView missing;
+    QVERIFY(!mdlDatabase::LocateDataFiles(missing));
+    QVERIFY(missing.errMsg.startsWith("An install of the ZVK QTM Database System was not found."));
+    QVERIFY(missing.errMsgShown);
+    QVERIFY(strLocalPath.isEmpty()); // nothing was set
+
+    WriteTestFile(env.systemConfig() + "/HKEY_LOCAL_MACHINE.ini",
+                  "[Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\ZVK QTM Database "
+                  "System]\nUninstallString=/usr/bin/zvk-uninstall " +
+                      site.dir().toUtf8() + "/INSTALL.LOG\n");
+    FakeStartupView found;
+    QVERIFY(mdlDatabase::LocateDataFiles(found));
+    QCOMPARE(strLocalPath, site.dir() + "/dbLocal.mdb");
+    QVERIFY(!found.errMsgShown);
 }
 
 void TestStartup::prepareEmptiesAndCompactsTheTemplate()
@@ -203,25 +226,25 @@ void TestStartup::selectsRowsAboveTheMarks()
     QVERIFY(mdlDatabase::LocateDataFiles(view));
     QVERIFY(mdlDatabase::PrepareDatabases());
     QCOMPARE(mdlDatabase::SelectNewRecords(), anything);
-    const int m0 = marks.isEmpty() ? -1 : marks[0];
-    QCOMPARE(lngCandIdEnd, marks.isEmpty() ? -1 : marks[0]);
-    QCOMPARE(lngTestIdEnd, marks.isEmpty() ? -1 : marks[1]);
-    QCOMPARE(lngQtmIdEnd, marks.isEmpty() ? -1 : marks[2]);
-    int i = 0;
-    for (Recordset* set : {rsNewCandidate.get(), rsNewTest.get(), rsNewQtmTest.get()}) {
+    const QList<int> mark = marks.isEmpty() ? QList<int>{-1, -1, -1} : marks;
+    QCOMPARE(lngCandIdEnd, mark[0]);
+    QCOMPARE(lngTestIdEnd, mark[1]);
+    QCOMPARE(lngQtmIdEnd, mark[2]);
+    const QList<Recordset*> sets = {rsNewCandidate.get(), rsNewTest.get(), rsNewQtmTest.get()};
+    for (int i = 0; i < 3; ++i) {
+        Recordset* set = sets[i];
         if (expected[i] == 0) {
             QVERIFY(set->Eof() && set->Bof());
-        } else {
-            set->MoveFirst();
-            const qint64 first =
-                set->Value(i == 0 ? "candidate_id" : "test_id").toLongLong();
-            QCOMPARE(first, qint64((marks.isEmpty() ? -1 : marks[i]) < 1 ? 1 : marks[i] + 1));
-            set->MoveLast();
-            QCOMPARE(set->RecordCount(), expected[i]);
+            continue;
         }
-        ++i;
+        // The rows just above the mark, in id order, and no others.
+        set->MoveFirst();
+        const QString id = i == 0 ? "candidate_id" : "test_id";
+        QCOMPARE(set->Value(id).toLongLong(), qint64(qMax(mark[i], 0) + 1));
+        set->MoveLast();
+        QCOMPARE(set->RecordCount(), expected[i]);
+        QCOMPARE(set->Value(id).toLongLong(), qint64(mark[i] < 0 ? expected[i] : mark[i] + expected[i]));
     }
-    Q_UNUSED(m0);
 }
 
 void TestStartup::lastLogRowWinsEvenWithSmallerMarks()

@@ -5,6 +5,7 @@
 #include "WizardRun.h"
 
 #include "app/mdlGlobal.h"
+#include "help/mdlHelp.h"
 #include "platform/MessageBox.h"
 #include "ui/frmMain.h"
 
@@ -90,6 +91,8 @@ private slots:
     void nothingToPackage();
     void readyAsksBeforeClosing_data();
     void readyAsksBeforeClosing();
+    void helpIsReleasedOnceOnARealClose();
+    void helpWorksAfterAStartupProblem();
     void beginCreatesThePackage();
     void packageCreatedRefusesEveryClose();
     void okSwitchesToTheFloppyPanel();
@@ -167,6 +170,41 @@ void TestWizard::readyAsksBeforeClosing()
     act();
     QVERIFY(!w.open());
     QCOMPARE(QuestionsAsked(kQuitQuestion), 2); // asked once per close, also from the title bar
+}
+
+void TestWizard::helpIsReleasedOnceOnARealClose()
+{
+    TestEnv env;
+    mdlHelp::Reset();
+    SiteFixture site(env);
+    Wizard w;
+    w.action("mnu_help_contents")->trigger();
+    w.action("mnu_help_contents")->trigger();
+    QCOMPARE(mdlHelp::ContentsRequests(), 2);
+    MessageBox::queueAnswer(MessageBox::vbNo);
+    w.form->close();
+    QCOMPARE(mdlHelp::QuitRequests(), 0); // a refused close leaves help alone
+    MessageBox::queueAnswer(MessageBox::vbYes);
+    w.form->close();
+    QVERIFY(!w.open());
+    QCOMPARE(mdlHelp::QuitRequests(), 1);
+    mdlHelp::Reset();
+}
+
+void TestWizard::helpWorksAfterAStartupProblem()
+{
+    TestEnv env;
+    mdlHelp::Reset();
+    Wizard w; // no data directory set and no installation entry
+    QVERIFY(w.label("lblErrMsg")->isVisible());
+    QVERIFY(w.label("lblErrMsg")->text().startsWith("An install of the ZVK QTM Database System was not found."));
+    QCOMPARE(mdlHelp::HelpFile(), QCoreApplication::applicationDirPath() + "/ZVKDb.hlp");
+    w.action("mnu_help_contents")->trigger();
+    QVERIFY(mdlHelp::Viewer() != nullptr);
+    w.button("cmdCancelOK")->click();
+    QVERIFY(!w.open());
+    QCOMPARE(mdlHelp::QuitRequests(), 1);
+    mdlHelp::Reset();
 }
 
 void TestWizard::beginCreatesThePackage()
