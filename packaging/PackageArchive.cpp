@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 
 namespace mdlDatabase {
 
@@ -34,14 +35,19 @@ bool ArchivePackage(QString& path)
                 QStringLiteral("localdb path"), QStringLiteral("c:"))) +
             QStringLiteral("Repository/");
 
+        // Letters whose name another program took while this one looked.
+        QSet<QChar> taken;
+        const auto isTaken = [&](QChar letter, const QString& candidate) {
+            return taken.contains(letter) || !FileSystem::Dir(candidate).isEmpty();
+        };
         for (;;) {
             QChar letter = QLatin1Char('a');
             QString candidate = archive + PackageFileName(Clock::Now().date(), letter);
-            while (!FileSystem::Dir(candidate).isEmpty() && letter < QLatin1Char('z')) {
+            while (isTaken(letter, candidate) && letter < QLatin1Char('z')) {
                 letter = QChar(letter.unicode() + 1);
                 candidate = archive + PackageFileName(Clock::Now().date(), letter);
             }
-            if (letter == QLatin1Char('z') && !FileSystem::Dir(candidate).isEmpty()) {
+            if (letter == QLatin1Char('z') && isTaken(letter, candidate)) {
                 const QChar cr(13);
                 MessageBox::MsgBox(QStringLiteral("You have reached the maximum allowable") + cr +
                                        QStringLiteral("packages that can be created in one day.") +
@@ -55,9 +61,10 @@ bool ArchivePackage(QString& path)
             try {
                 FileSystem::FileCopyNew(source, candidate);
             } catch (const AppError& error) {
-                if (error.Number() == ErrNo::FileAlreadyExists)
-                    continue;
-                throw;
+                if (error.Number() != ErrNo::FileAlreadyExists)
+                    throw;
+                taken.insert(letter);
+                continue;
             }
             path = candidate;
             mdlGlobal::strPackageName = QFileInfo(candidate).fileName();

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -294,21 +295,38 @@ void FileCopy(const QString& source, const QString& destination)
 void FileCopyNew(const QString& source, const QString& destination)
 {
     Fd in(openSource(source));
-    const QByteArray target = native(localPath(destination));
-    Fd out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    const QString local = localPath(destination);
+    const QByteArray target = native(local);
+
+    // The copy is written under a private temporary name beside the
+    // destination and then linked to its name in one step: the name appears
+    // only with the whole file behind it, and never replaces a file that
+    // another program made meanwhile (link fails when the name exists).
+    const QFileInfo info(local);
+    QByteArray temporary =
+        native(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    Fd out(::mkostemp(temporary.data(), O_CLOEXEC));
     if (out.get() < 0)
         raiseDestinationErrno(errno, destination);
     try {
+        if (::fchmod(out.get(), S_IRUSR | S_IWUSR) != 0)
+            raiseDestinationErrno(errno, destination);
         copyBytes(in.get(), out.get(), source,
                   [&](int err) { raiseDestinationErrno(err, destination); });
         if (::fsync(out.get()) != 0)
             raiseDestinationErrno(errno, destination);
         if (::close(out.release()) != 0)
             raiseDestinationErrno(errno, destination);
+        if (::link(temporary.constData(), target.constData()) != 0)
+            raiseDestinationErrno(errno, destination);
     } catch (...) {
-        ::unlink(target.constData());
+        ::unlink(temporary.constData());
         throw;
     }
+    ::unlink(temporary.constData());
+    Fd directory(::open(native(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() >= 0)
+        syncDirectory(directory.get(), [&](int err) { raiseDestinationErrno(err, destination); });
 }
 
 bool FileCopyToDrive(const QString& source, const QString& destination)

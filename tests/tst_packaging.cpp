@@ -38,6 +38,7 @@ private slots:
     void onlyQtmTestsNew();
     void packageNameLetters_data();
     void packageNameLetters();
+    void nameTakenMeanwhileIsNeverOverwritten();
     void dailyLimitEndsWithoutAFile();
     void packageIsPrivateAndTemplateUnchanged();
     void monthFollowsTheSystemLanguage();
@@ -162,6 +163,23 @@ void TestPackaging::packageNameLetters()
     QCOMPARE(FileHash(path), FileHash(site.templateDb()));
     for (const QString& name : present)
         QCOMPARE(QFileInfo(site.repository() + "/" + name).size(), 0); // nothing overwritten
+}
+
+void TestPackaging::nameTakenMeanwhileIsNeverOverwritten()
+{
+    TestEnv env;
+    FixClockOnPackagingDay();
+    SiteFixture site(env);
+    QVERIFY(StartWizard());
+    // A name that looks free but cannot be made (as when another wizard
+    // creates it between the look and the copy): a link to nowhere.
+    const QString elsewhere = env.path("elsewhere.mdb");
+    QVERIFY(QFile::link(elsewhere, site.repository() + "/December052026a.mdb"));
+    QString path = strPackagePath;
+    QVERIFY(mdlDatabase::ArchivePackage(path));
+    QCOMPARE(path, site.repository() + "/December052026b.mdb");
+    QVERIFY(!QFile::exists(elsewhere)); // nothing written through the link
+    QCOMPARE(QDir(site.repository()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
 }
 
 void TestPackaging::dailyLimitEndsWithoutAFile()
