@@ -94,6 +94,7 @@ private slots:
     void helpIsReleasedOnceOnARealClose();
     void helpWorksAfterAStartupProblem();
     void beginCreatesThePackage();
+    void nothingInterruptsARun();
     void packageCreatedRefusesEveryClose();
     void okSwitchesToTheFloppyPanel();
     void tooLargePackage();
@@ -236,6 +237,29 @@ void TestWizard::beginCreatesThePackage()
     // A second press does nothing: one package per start.
     w.button("cmdBegin")->click();
     QCOMPARE(Sql::Count(site.localDb(), "tblTransactionLog"), 1);
+}
+
+void TestWizard::nothingInterruptsARun()
+{
+    TestEnv env;
+    FixClockOnPackagingDay();
+    SiteFixture site(env);
+    Wizard w;
+    // Runs while the run yields to the window: a close and a second Begin.
+    bool fired = false;
+    QTimer::singleShot(0, w.form.get(), [&] {
+        fired = true;
+        w.form->close();
+        w.button("cmdBegin")->click();
+        w.button("cmdCancelOK")->click();
+    });
+    w.button("cmdBegin")->click();
+    QVERIFY(fired);
+    QVERIFY(w.open());
+    QVERIFY(w.label("lblPackageCreated")->isVisible());
+    QCOMPARE(Sql::Count(site.localDb(), "tblTransactionLog"), 1);
+    QCOMPARE(QDir(site.repository()).entryList(QDir::Files).size(), 1);
+    QVERIFY(MessageBox::history().isEmpty());
 }
 
 void TestWizard::packageCreatedRefusesEveryClose()
