@@ -23,8 +23,10 @@
 // * Jet's "DELETE * FROM t" is accepted as "DELETE FROM t".
 // * The engine never changes the journal mode of a file it opens.
 
+#include <QList>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 class Database;
@@ -64,6 +66,21 @@ public:
 
 private:
     Workspace m_workspace;
+};
+
+// How Recordset::AppendFrom fills one target column.
+struct ColumnCopy
+{
+    enum Kind
+    {
+        AsRead,      // the source column's value, Null included
+        NullAsEmpty, // the source column's value, a Null as a zero-length text
+        Constant     // the same value in every row
+    };
+    QString target;
+    Kind kind = AsRead;
+    QString source;    // AsRead and NullAsEmpty
+    QVariant constant; // Constant
 };
 
 class Field
@@ -136,6 +153,15 @@ public:
     void AddNew();
     void Collect(const QString& name, const QVariant& value);
     void Update(int type = Dao::dbUpdateRegular, bool force = false);
+
+    // Appends to this recordset's table one row for every member of source, in
+    // source's order, with the target columns filled as listed, in one
+    // statement (inside the open transaction, if any). Rows added to source's
+    // table after source was opened are not members. onRow(n) is called as
+    // rows go and once at the end (n = rows appended so far). Source is left at
+    // EOF. Returns the number of rows appended; 3265 names a missing column.
+    qint64 AppendFrom(Recordset& source, const QList<ColumnCopy>& columns,
+                      const std::function<void(qint64)>& onRow = {});
 
     QString TableName() const;
     int ColumnCount() const;

@@ -93,7 +93,8 @@ void DaoErrors::fromSqlite(int rc, const QString& message, const QString& path)
     case SQLITE_NOTADB:
         notADatabase(path);
     case SQLITE_ERROR: {
-        static const QRegularExpression table(QStringLiteral("^no such table: (?:main\\.)?(.+)$"));
+        static const QRegularExpression table(
+            QStringLiteral("^no such table: (?:main\\.|qtm_src\\d+\\.)?(.+)$"));
         static const QRegularExpression column(
             QStringLiteral("^(?:no such column: (.+)|table .+ has no column named (.+))$"));
         QRegularExpressionMatch m = table.match(message);

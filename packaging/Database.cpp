@@ -55,11 +55,14 @@ void Database::CommitTrans()
                           : QStringLiteral("RELEASE trans%1").arg(level));
     } catch (...) {
         // SQLite may have rolled the whole transaction back on its own.
-        if (sqlite3_get_autocommit(c.db))
+        if (sqlite3_get_autocommit(c.db)) {
             c.transactionDepth = 0;
+            c.detachOutsideTransaction();
+        }
         throw;
     }
     c.transactionDepth = level;
+    c.detachOutsideTransaction();
 }
 
 void Database::Rollback()
@@ -72,11 +75,13 @@ void Database::Rollback()
     if (sqlite3_get_autocommit(c.db)) {
         // Already rolled back by SQLite after a failure.
         c.transactionDepth = 0;
+        c.detachOutsideTransaction();
         return;
     }
     c.exec(level == 0 ? QStringLiteral("ROLLBACK")
                       : QStringLiteral("ROLLBACK TO trans%1; RELEASE trans%1").arg(level));
     c.transactionDepth = level;
+    c.detachOutsideTransaction();
 }
 
 void Database::Close()

@@ -13,24 +13,32 @@ namespace {
 
 // The candidate columns copied as read, Null included.
 const std::array<QString, 11> kAsRead = {
-    QStringLiteral("ss_no"),   QStringLiteral("first_name"), QStringLiteral("last_name"),
-    QStringLiteral("birth_date"), QStringLiteral("sex"),     QStringLiteral("h_addr1"),
-    QStringLiteral("h_city"),  QStringLiteral("h_st"),       QStringLiteral("h_zip"),
-    QStringLiteral("h_phone"), QStringLiteral("o_phone")};
+    QStringLiteral("ss_no"),      QStringLiteral("first_name"), QStringLiteral("last_name"),
+    QStringLiteral("birth_date"), QStringLiteral("sex"),        QStringLiteral("h_addr1"),
+    QStringLiteral("h_city"),     QStringLiteral("h_st"),       QStringLiteral("h_zip"),
+    QStringLiteral("h_phone"),    QStringLiteral("o_phone")};
 
 // The candidate columns whose Null becomes a zero-length text.
 const std::array<QString, 13> kNullAsEmpty = {
-    QStringLiteral("f_phone"), QStringLiteral("race"),    QStringLiteral("o_name"),
-    QStringLiteral("o_addr1"), QStringLiteral("o_city"),  QStringLiteral("o_st"),
-    QStringLiteral("o_zip"),   QStringLiteral("email"),   QStringLiteral("cur_pos"),
-    QStringLiteral("cur_years"), QStringLiteral("juris"), QStringLiteral("ty_org"),
+    QStringLiteral("f_phone"),   QStringLiteral("race"),   QStringLiteral("o_name"),
+    QStringLiteral("o_addr1"),   QStringLiteral("o_city"), QStringLiteral("o_st"),
+    QStringLiteral("o_zip"),     QStringLiteral("email"),  QStringLiteral("cur_pos"),
+    QStringLiteral("cur_years"), QStringLiteral("juris"),  QStringLiteral("ty_org"),
     QStringLiteral("stat")};
 
 const std::array<QString, 4> kTestColumns = {QStringLiteral("ss_no"), QStringLiteral("date_exam"),
                                              QStringLiteral("total_answered"),
                                              QStringLiteral("score")};
 
-bool IsEmpty(const Recordset& set) { return set.Eof() && set.Bof(); }
+bool IsEmpty(const Recordset& set)
+{
+    return set.Eof() && set.Bof();
+}
+
+ColumnCopy AsRead(const QString& column)
+{
+    return ColumnCopy{column, ColumnCopy::AsRead, column, {}};
+}
 
 std::int32_t AddCount(std::int32_t total, Recordset& set)
 {
@@ -51,8 +59,8 @@ void OpenPackage()
     try {
         if (ArchivePackage(strPackagePath)) {
             dbDistribute = wsMain->OpenDatabase(strPackagePath);
-            rsPkgCandidate = dbDistribute->OpenRecordset(QStringLiteral("SELECT * FROM tblCandidate;"),
-                                                         Dao::dbOpenDynaset);
+            rsPkgCandidate = dbDistribute->OpenRecordset(
+                QStringLiteral("SELECT * FROM tblCandidate;"), Dao::dbOpenDynaset);
             rsPkgTest = dbDistribute->OpenRecordset(QStringLiteral("SELECT * FROM tblTest;"),
                                                     Dao::dbOpenDynaset);
         }
@@ -61,14 +69,9 @@ void OpenPackage()
     }
 }
 
-void CopyFieldNullAsEmpty(Field target, Field source)
+ColumnCopy CopyFieldNullAsEmpty(const QString& column)
 {
-    try {
-        const QVariant value = source.Value();
-        target.SetValue(Dao::IsNull(value) ? QVariant(QString(QLatin1String(""))) : value);
-    } catch (const AppError& error) {
-        ReportError(error);
-    }
+    return ColumnCopy{column, ColumnCopy::NullAsEmpty, column, {}};
 }
 
 std::int32_t CopyNewRecords(IProgressView& progress)
@@ -92,46 +95,31 @@ std::int32_t CopyNewRecords(IProgressView& progress)
         dbDistribute->BeginTrans();
         std::int32_t counter = 0;
 
-        if (!IsEmpty(*rsNewCandidate)) {
-            Recordset& source = *rsNewCandidate;
-            Recordset& target = *rsPkgCandidate;
-            for (source.MoveFirst(); !source.Eof(); source.MoveNext()) {
-                target.AddNew();
-                for (const QString& column : kAsRead)
-                    target.Collect(column, source.Value(column));
-                for (const QString& column : kNullAsEmpty)
-                    CopyFieldNullAsEmpty(target.Fields(column), source.Fields(column));
-                target.Update();
-                progress.SetProgressValue(++counter);
-            }
-        }
+        // Each set goes in with one statement, which is much faster than a
+        // row at a time and gives the same rows, in the same order.
+        const auto append = [&](Recordset& target, Recordset& source,
+                                const QList<ColumnCopy>& columns) {
+            const std::int32_t before = counter;
+            const qint64 appended = target.AppendFrom(source, columns, [&](qint64 rows) {
+                progress.SetProgressValue(before + std::int32_t(rows));
+            });
+            counter = before + std::int32_t(appended);
+        };
 
-        if (!IsEmpty(*rsNewTest)) {
-            Recordset& source = *rsNewTest;
-            Recordset& target = *rsPkgTest;
-            const QVariant type(QStringLiteral("04050"));
-            for (source.MoveFirst(); !source.Eof(); source.MoveNext()) {
-                target.AddNew();
-                for (const QString& column : kTestColumns)
-                    target.Collect(column, source.Value(column));
-                target.Collect(QStringLiteral("Type"), type);
-                target.Update();
-                progress.SetProgressValue(++counter);
-            }
-        }
+        QList<ColumnCopy> candidateColumns;
+        for (const QString& column : kAsRead)
+            candidateColumns << AsRead(column);
+        for (const QString& column : kNullAsEmpty)
+            candidateColumns << CopyFieldNullAsEmpty(column);
+        append(*rsPkgCandidate, *rsNewCandidate, candidateColumns);
 
-        if (!IsEmpty(*rsNewQtmTest)) {
-            Recordset& source = *rsNewQtmTest;
-            Recordset& target = *rsPkgTest;
-            for (source.MoveFirst(); !source.Eof(); source.MoveNext()) {
-                target.AddNew();
-                for (const QString& column : kTestColumns)
-                    target.Collect(column, source.Value(column));
-                target.Collect(QStringLiteral("Type"), source.Value(QStringLiteral("Type")));
-                target.Update();
-                progress.SetProgressValue(++counter);
-            }
-        }
+        QList<ColumnCopy> testColumns;
+        for (const QString& column : kTestColumns)
+            testColumns << AsRead(column);
+        const ColumnCopy type{
+            QStringLiteral("Type"), ColumnCopy::Constant, {}, QStringLiteral("04050")};
+        append(*rsPkgTest, *rsNewTest, testColumns + QList{type});
+        append(*rsPkgTest, *rsNewQtmTest, testColumns + QList{AsRead(QStringLiteral("Type"))});
 
         dbDistribute->CommitTrans();
         return total;

@@ -2,6 +2,7 @@
 
 #include "packaging/DaoErrors.h"
 #include "packaging/RowBinder.h"
+#include "packaging/SetAppend.h"
 #include "packaging/SqlValue.h"
 #include "packaging/SqliteConnection.h"
 
@@ -353,6 +354,21 @@ void Recordset::Update(int, bool)
     insert.reset();
     d->adding = false;
     d->pending.clear();
+}
+
+qint64 Recordset::AppendFrom(Recordset& source, const QList<ColumnCopy>& columns,
+                             const std::function<void(qint64)>& onRow)
+{
+    d->connection->ensureOpen();
+    source.d->connection->ensureOpen();
+    // Left as after a walk, with no statement active on the source.
+    Impl& from = *source.d;
+    from.stopCursor();
+    from.adding = false;
+    from.pos = from.keys.size();
+    from.rowPos = SIZE_MAX;
+    SetAppend append(d->connection, d->table);
+    return append.run({from.connection, from.table, from.keys}, columns, onRow);
 }
 
 QString Recordset::TableName() const

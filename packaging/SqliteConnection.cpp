@@ -2,8 +2,10 @@
 
 #include "packaging/DaoErrors.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <sqlite3.h>
 
 namespace {
@@ -84,6 +86,7 @@ void Connection::close()
     sqlite3_close_v2(db);
     db = nullptr;
     transactionDepth = 0;
+    attached.clear();
 }
 
 void Connection::exec(const QString& sql, bool allowRows)
@@ -111,6 +114,49 @@ void Connection::exec(const QString& sql, bool allowRows)
             raise(rc, message);
         }
         sqlite3_finalize(stmt);
+    }
+}
+
+QString Connection::attachReadOnly(const QString& path)
+{
+    ensureOpen();
+    const auto it = attached.constFind(path);
+    if (it != attached.constEnd())
+        return it.value();
+    // A URI opens the file read-only; its path is percent-encoded, so that no
+    // character of the name ('?', '#', '%') is taken for part of the URI.
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QByteArray uri = "file://" + QUrl::toPercentEncoding(absolute, "/") + "?mode=ro";
+    QString schema = QStringLiteral("qtm_src1");
+    for (int n = 2; attached.values().contains(schema); ++n)
+        schema = QStringLiteral("qtm_src%1").arg(n);
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray sql = QStringLiteral("ATTACH ?1 AS %1").arg(schema).toUtf8();
+    int rc = sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, uri.constData(), int(uri.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE)
+            rc = SQLITE_OK;
+    }
+    const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_OK)
+        DaoErrors::fromSqlite(rc, message, path);
+    attached.insert(path, schema);
+    return schema;
+}
+
+void Connection::detachOutsideTransaction()
+{
+    if (!db || !sqlite3_get_autocommit(db))
+        return;
+    for (auto it = attached.begin(); it != attached.end();) {
+        const QByteArray sql = QStringLiteral("DETACH %1").arg(it.value()).toUtf8();
+        if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
+            it = attached.erase(it);
+        else
+            ++it; // still read by a statement: tried again after the next append
     }
 }
 

@@ -4,6 +4,7 @@
 // it, the prepared statements that belong to it, and the translation of
 // SQLite's failures into the engine's error numbers.
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <memory>
@@ -18,6 +19,12 @@ struct Connection
     QString path;
     int transactionDepth = 0;
     QSet<Statement*> statements; // every live statement prepared on db
+    // Other files attached read-only for a set-wise append, by path. SQLite
+    // cannot detach a file read inside a transaction: they stay attached until
+    // the transaction ends.
+    QHash<QString, QString> attached;
+    void* appendState = nullptr;        // the append being run (SetAppend)
+    bool memberFunctionDefined = false; // SetAppend's SQL function, defined once
 
     // How long a call waits for another program's lock before it fails with 3260.
     static inline int busyTimeoutMs = 3000;
@@ -37,6 +44,11 @@ struct Connection
     // Runs statements that return no rows (may be several, separated by ';');
     // 3065 for a query that returns rows unless allowRows.
     void exec(const QString& sql, bool allowRows = false);
+
+    // Attaches the file at path read-only (once) and returns its schema name.
+    QString attachReadOnly(const QString& path);
+    // Detaches every attached file unless a transaction is open.
+    void detachOutsideTransaction();
 
     // Raises the engine error for a failed SQLite call on this handle.
     [[noreturn]] void raise(int rc) const;

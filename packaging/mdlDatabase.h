@@ -38,8 +38,9 @@ void OpenPackage();
 // Fills the package with every new row; returns the number of rows.
 std::int32_t CopyNewRecords(IProgressView& progress);
 
-// Stores the source's value in the target, a Null as a zero-length text.
-void CopyFieldNullAsEmpty(Field target, Field source);
+// The copy of a column whose Null is stored as a zero-length text (any other
+// value as it is).
+ColumnCopy CopyFieldNullAsEmpty(const QString& column);
 
 // Appends the log row with the date and the new high-water marks.
 bool WriteTransactionLog();

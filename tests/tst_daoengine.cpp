@@ -106,6 +106,43 @@ class TestDaoEngine : public QObject
         return ids;
     }
 
+    // Source src(id, t TEXT, u untyped) with ids 1..4 and 6; target dst(t, u, k, extra).
+    // The source's name needs escaping in a URI.
+    QString makeSource(const QString& journal)
+    {
+        const QString file = path("src #1 %41?.mdb");
+        QFile::remove(file);
+        RawDb raw(file, true);
+        raw.mustExec("PRAGMA journal_mode=" + journal);
+        raw.mustExec("CREATE TABLE src (id INTEGER PRIMARY KEY, t TEXT, u);"
+                     "INSERT INTO src VALUES (1, 'one', 1), (2, NULL, NULL), (3, '', 3.5),"
+                     " (4, 'four', x'00'), (6, NULL, 6)");
+        return file;
+    }
+    QString makeTarget()
+    {
+        const QString file = path("dst.mdb");
+        QFile::remove(file);
+        RawDb(file, true).mustExec("CREATE TABLE dst (t TEXT, u, k, extra)");
+        return file;
+    }
+    static QList<ColumnCopy> copyColumns(ColumnCopy::Kind kind)
+    {
+        return {{"t", kind, "t", {}},
+                {"u", kind, "u", {}},
+                {"k", ColumnCopy::Constant, {}, QStringLiteral("04050")}};
+    }
+
+    // The schema names of the files attached to db, joined with ','.
+    static QString attachedFiles(Database& db)
+    {
+        auto list = db.OpenRecordset("SELECT * FROM pragma_database_list;");
+        QStringList names;
+        for (list->MoveFirst(); !list->Eof(); list->MoveNext())
+            names << list->Value("name").toString();
+        return names.join(u',');
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -478,6 +515,133 @@ private Q_SLOTS:
         RawDb raw(file);
         QCOMPARE(raw.text("PRAGMA journal_mode"), journal);
         QCOMPARE(raw.text("SELECT count(*) FROM tblTest"), "4");
+    }
+
+    void appendFromCopiesTheMembersInOrder_data()
+    {
+        QTest::addColumn<QString>("journal");
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("rows"); // t:typeof(u):k for every row of dst
+        QTest::newRow("ascending")
+            << "delete"
+            << "ORDER BY S.id"
+            << "NULL:null:04050|:real:04050|four:blob:04050|NULL:integer:04050";
+        QTest::newRow("descending, wal")
+            << "wal"
+            << "ORDER BY S.id DESC"
+            << "NULL:integer:04050|four:blob:04050|:real:04050|NULL:null:04050";
+    }
+    void appendFromCopiesTheMembersInOrder()
+    {
+        QFETCH(QString, journal);
+        QFETCH(QString, order);
+        QFETCH(QString, rows);
+        const QString source = makeSource(journal);
+        const QString target = makeTarget();
+        DBEngine engine;
+        auto local = engine.Workspaces(0).OpenDatabase(source);
+        auto package = engine.Workspaces(0).OpenDatabase(target);
+        auto from = local->OpenRecordset("SELECT * FROM src AS S WHERE S.id > 1 " + order + ";");
+        auto to = package->OpenRecordset("SELECT * FROM dst;");
+        from->MoveLast();
+
+        // Rows another program adds after the set was opened are not members.
+        RawDb other(source);
+        other.mustExec("INSERT INTO src VALUES (5, 'five', 5), (9, 'nine', 9), (0, 'zero', 0)");
+
+        QList<qint64> progress;
+        const qint64 appended = to->AppendFrom(*from, copyColumns(ColumnCopy::AsRead),
+                                               [&](qint64 n) { progress << n; });
+        QCOMPARE(appended, 4);
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last(), 4);
+        QVERIFY(std::is_sorted(progress.begin(), progress.end()));
+        RawDb check(target);
+        QCOMPARE(check.text("SELECT group_concat(ifnull(t, 'NULL') || ':' || typeof(u) || ':' || "
+                            "k, '|') FROM dst"),
+                 rows);
+        QCOMPARE(check.text("SELECT count(*) FROM dst WHERE typeof(k) = 'text' AND extra IS NULL"),
+                 "4");
+
+        // Null as empty: only a Null changes, into a zero-length text.
+        package->Execute("DELETE FROM dst");
+        QCOMPARE(to->AppendFrom(*from, copyColumns(ColumnCopy::NullAsEmpty), {}), 4);
+        QCOMPARE(check.text("SELECT group_concat(t || ':' || typeof(t) || ':' || typeof(u), '|') "
+                            "FROM (SELECT * FROM dst ORDER BY t, typeof(u))"),
+                 ":text:integer|:text:real|:text:text|four:text:blob");
+
+        // The set is left at its end, and the files are free again: nothing
+        // attached, no lock held.
+        QVERIFY(from->Eof());
+        from->MoveLast();
+        QVERIFY(!from->Eof());
+        QCOMPARE(attachedFiles(*package), "main");
+        QCOMPARE(other.exec("BEGIN EXCLUSIVE; DELETE FROM src WHERE id = 0; COMMIT"), SQLITE_OK);
+        QCOMPARE(check.exec("BEGIN EXCLUSIVE; COMMIT"), SQLITE_OK);
+    }
+
+    void appendFromNamesAMissingColumnOrTable()
+    {
+        const QString source = makeSource("delete");
+        const QString target = makeTarget();
+        DBEngine engine;
+        auto package = engine.Workspaces(0).OpenDatabase(target);
+        auto from = engine.Workspaces(0).OpenDatabase(source)->OpenRecordset("SELECT * FROM src;");
+        auto to = package->OpenRecordset("SELECT * FROM dst;");
+
+        AppError e = errorOf([&] {
+            to->AppendFrom(*from, {{"email", ColumnCopy::AsRead, "t", {}}});
+        });
+        QCOMPARE(e.Number(), 3265);
+        QCOMPARE(e.Description(), "Item 'email' not found in this collection.");
+        // A double-quoted name that names no column is not taken for a text.
+        e = errorOf([&] { to->AppendFrom(*from, {{"t", ColumnCopy::NullAsEmpty, "email", {}}}); });
+        QCOMPARE(e.Number(), 3265);
+        QVERIFY(e.Description().contains("'email'"));
+
+        // A failure while the rows go (here in onRow) stops the statement and
+        // comes out as it was raised, with no row appended.
+        e = errorOf([&] {
+            to->AppendFrom(*from, copyColumns(ColumnCopy::AsRead),
+                           [](qint64) { throw AppError(3999, "stopped"); });
+        });
+        QCOMPARE(e.Number(), 3999);
+        QCOMPARE(RawDb(target).text("SELECT count(*) FROM dst"), "0");
+        QCOMPARE(attachedFiles(*package), "main");
+
+        RawDb(source).mustExec("DROP TABLE src");
+        e = errorOf([&] { to->AppendFrom(*from, copyColumns(ColumnCopy::AsRead)); });
+        QCOMPARE(e.Number(), 3078);
+        QVERIFY(e.Description().contains("'src'"));
+    }
+
+    void appendFromJoinsTheOpenTransaction()
+    {
+        const QString source = makeSource("delete");
+        const QString target = makeTarget();
+        DBEngine engine;
+        auto package = engine.Workspaces(0).OpenDatabase(target);
+        auto from = engine.Workspaces(0).OpenDatabase(source)->OpenRecordset("SELECT * FROM src;");
+        auto to = package->OpenRecordset("SELECT * FROM dst;");
+        RawDb other(target);
+
+        package->BeginTrans();
+        QCOMPARE(to->AppendFrom(*from, copyColumns(ColumnCopy::AsRead)), 5);
+        QCOMPARE(other.text("SELECT count(*) FROM dst"), "0");
+        package->CommitTrans();
+        QCOMPARE(other.text("SELECT count(*) FROM dst"), "5");
+        QCOMPARE(attachedFiles(*package), "main");
+
+        package->BeginTrans();
+        to->AppendFrom(*from, copyColumns(ColumnCopy::AsRead));
+        package->Rollback();
+        QCOMPARE(other.text("SELECT count(*) FROM dst"), "5");
+        QCOMPARE(attachedFiles(*package), "main");
+
+        // A table appended to itself: each member once, on the same file.
+        auto self = package->OpenRecordset("SELECT * FROM dst;");
+        QCOMPARE(to->AppendFrom(*self, {{"t", ColumnCopy::AsRead, "t", {}}}), 5);
+        QCOMPARE(other.text("SELECT count(*) FROM dst"), "10");
     }
 };
 
