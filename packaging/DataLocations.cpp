@@ -23,10 +23,9 @@ bool LocateDataFiles(IStartupView& view)
 {
     using namespace mdlGlobal;
     try {
-        QString directory = SettingsStore::GetSetting(QStringLiteral("zvk_qtm"),
-                                                      QStringLiteral("database"),
-                                                      QStringLiteral("localdb path"),
-                                                      QStringLiteral("not there"));
+        QString directory =
+            SettingsStore::GetSetting(QStringLiteral("zvk_qtm"), QStringLiteral("database"),
+                                      QStringLiteral("localdb path"), QStringLiteral("not there"));
         if (directory == QLatin1String("not there")) {
             if (InstallationMissing(directory, view)) {
                 view.ShowErrMsg();

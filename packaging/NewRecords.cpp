@@ -12,7 +12,10 @@ bool IsMissingItem(const AppError& error)
     return error.Number() == ErrNo::DbItemNotFound || error.Number() == ErrNo::DbNoSuchTable;
 }
 
-bool IsEmpty(const Recordset& set) { return set.Eof() && set.Bof(); }
+bool IsEmpty(const Recordset& set)
+{
+    return set.Eof() && set.Bof();
+}
 } // namespace
 
 bool SelectNewRecords()

@@ -19,9 +19,10 @@ QString PackageFileName(const QDate& date, QChar letter)
     // "mmmmddyyyy": the month's full name in the system's language, then the
     // day and the year in digits.
     const QString month = QLocale::system().monthName(date.month(), QLocale::LongFormat);
-    return month + QStringLiteral("%1%2")
-                       .arg(date.day(), 2, 10, QLatin1Char('0'))
-                       .arg(date.year(), 4, 10, QLatin1Char('0')) +
+    return month +
+           QStringLiteral("%1%2")
+               .arg(date.day(), 2, 10, QLatin1Char('0'))
+               .arg(date.year(), 4, 10, QLatin1Char('0')) +
            letter + QStringLiteral(".mdb");
 }
 
@@ -29,11 +30,10 @@ bool ArchivePackage(QString& path)
 {
     try {
         const QString source = path;
-        const QString archive =
-            NormaliseDirectory(SettingsStore::GetSetting(
-                QStringLiteral("zvk_qtm"), QStringLiteral("database"),
-                QStringLiteral("localdb path"), QStringLiteral("c:"))) +
-            QStringLiteral("Repository/");
+        const QString archive = NormaliseDirectory(SettingsStore::GetSetting(
+                                    QStringLiteral("zvk_qtm"), QStringLiteral("database"),
+                                    QStringLiteral("localdb path"), QStringLiteral("c:"))) +
+                                QStringLiteral("Repository/");
 
         // Letters whose name another program took while this one looked.
         QSet<QChar> taken;

@@ -12,7 +12,8 @@ std::int32_t fromDouble(double d)
     if (std::isnan(d))
         throw AppError(ErrNo::Overflow, QStringLiteral("Overflow"));
     const double r = std::nearbyint(d); // the default rounding mode: ties to even
-    if (r < std::numeric_limits<std::int32_t>::min() || r > std::numeric_limits<std::int32_t>::max())
+    if (r < std::numeric_limits<std::int32_t>::min() ||
+        r > std::numeric_limits<std::int32_t>::max())
         throw AppError(ErrNo::Overflow, QStringLiteral("Overflow"));
     return static_cast<std::int32_t>(r);
 }

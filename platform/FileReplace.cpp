@@ -37,7 +37,8 @@ void syncFile(const QString& path)
 [[noreturn]] void raiseRename(int err, const QString& target)
 {
     if (err == EACCES || err == EPERM || err == EROFS)
-        throw AppError(ErrNo::PermissionDenied, QStringLiteral("Permission denied: %1").arg(target));
+        throw AppError(ErrNo::PermissionDenied,
+                       QStringLiteral("Permission denied: %1").arg(target));
     throw AppError(ErrNo::PathFileAccessError,
                    QStringLiteral("Path/File access error: %1 (%2)")
                        .arg(target, QString::fromLocal8Bit(std::strerror(err))));
@@ -50,7 +51,9 @@ void ReplaceFile(const QString& replacement, const QString& target)
     const QByteArray from = QFile::encodeName(replacement);
     const QByteArray to = QFile::encodeName(target);
 
-    struct stat old{};
+    struct stat old
+    {
+    };
     if (::stat(to.constData(), &old) == 0)
         ::chmod(from.constData(), old.st_mode & 07777);
     syncFile(replacement);

@@ -303,8 +303,8 @@ void FileCopyNew(const QString& source, const QString& destination)
     // only with the whole file behind it, and never replaces a file that
     // another program made meanwhile (link fails when the name exists).
     const QFileInfo info(local);
-    QByteArray temporary =
-        native(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    QByteArray temporary = native(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                                  QStringLiteral(".XXXXXX"));
     Fd out(::mkostemp(temporary.data(), O_CLOEXEC));
     if (out.get() < 0)
         raiseDestinationErrno(errno, destination);
@@ -324,7 +324,8 @@ void FileCopyNew(const QString& source, const QString& destination)
         throw;
     }
     ::unlink(temporary.constData());
-    Fd directory(::open(native(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd directory(
+        ::open(native(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.get() >= 0)
         syncDirectory(directory.get(), [&](int err) { raiseDestinationErrno(err, destination); });
 }

@@ -4,10 +4,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QUrl>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
+#include <QUrl>
 
 namespace SettingsStore {
 

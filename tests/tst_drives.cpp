@@ -128,7 +128,8 @@ void TestDrives::badDrivePaths()
 {
     QFETCH(QString, destination);
     DriveSite site;
-    QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopy(site.package, destination); }), ErrNo::BadFileName);
+    QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopy(site.package, destination); }),
+             ErrNo::BadFileName);
     QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopyToDrive(site.package, destination); }),
              ErrNo::BadFileName);
     QCOMPARE(ErrorNumberOf([&] { FileSystem::Dir(destination); }), ErrNo::BadFileName);
@@ -150,8 +151,9 @@ void TestDrives::missingDirectoryIsDeviceUnavailable()
     }
     QVERIFY(!QFileInfo::exists(site.env.path("no-such-dir")));
     // Only a drive path is a destination on a drive.
-    QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopyToDrive(site.package, site.env.path("x.mdb")); }),
-             ErrNo::BadFileName);
+    QCOMPARE(
+        ErrorNumberOf([&] { FileSystem::FileCopyToDrive(site.package, site.env.path("x.mdb")); }),
+        ErrNo::BadFileName);
 }
 
 void TestDrives::noMediumIsDiskNotReady_data()
@@ -178,10 +180,12 @@ void TestDrives::noMediumIsDiskNotReady()
     WriteTestFile(mountPoint + driveBelow + "/" + PackageName, "left on the disk");
 
     QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopy(site.package, OnA); }), ErrNo::DiskNotReady);
-    QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopyToDrive(site.package, OnA); }), ErrNo::DiskNotReady);
+    QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopyToDrive(site.package, OnA); }),
+             ErrNo::DiskNotReady);
     QCOMPARE(FileSystem::Dir(OnA), QString());
     QCOMPARE(ErrorNumberOf([] { FileSystem::Kill(OnA); }), ErrNo::DiskNotReady);
-    QCOMPARE(ReadTestFile(mountPoint + driveBelow + "/" + PackageName), QByteArray("left on the disk"));
+    QCOMPARE(ReadTestFile(mountPoint + driveBelow + "/" + PackageName),
+             QByteArray("left on the disk"));
     QCOMPARE(entries(mountPoint + driveBelow), QStringList{PackageName});
 }
 
@@ -233,7 +237,8 @@ void TestDrives::readOnlyMedium()
             QSKIP("running as root without the right to mount: permission bits are not enforced");
         QVERIFY(QFile::setPermissions(site.driveA, QFile::ReadOwner | QFile::ExeOwner));
     }
-    QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopy(site.package, OnA); }), ErrNo::PermissionDenied);
+    QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopy(site.package, OnA); }),
+             ErrNo::PermissionDenied);
     QCOMPARE(entries(site.driveA), QStringList());
     QFile::setPermissions(site.driveA, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }

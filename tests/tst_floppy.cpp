@@ -90,7 +90,7 @@ void TestFloppy::copySucceeds()
     p.copy("A");
     QCOMPARE(FileHash(p.onFloppy()), FileHash(mdlGlobal::strPackagePath));
     QCOMPARE(p.label("lblRec")->text(), "The package was successfully copied to the floppy disk.\n"
-                                            "Click 'Exit' to quit application.");
+                                        "Click 'Exit' to quit application.");
     QCOMPARE(Ole(p.label("lblRec")), 0xFF0000u);
     for (const char* name : {"lblSendOption", "lblLetterPrompt", "lblFloppyErase", "lblCopyMsg"})
         QVERIFY2(!p.label(name)->isVisible(), name);
@@ -134,14 +134,25 @@ void TestFloppy::failuresExplainAndKeepRunning_data()
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("message");
     QTest::newRow("drive directory missing")
-        << "A" << "remove" << "Error accessing floppy drive. Make sure you entered" + QString(CR) +
-                                  "the correct drive letter, and that the drive is" + QString(CR) +
-                                  "free of errors.";
+        << "A"
+        << "remove"
+        << "Error accessing floppy drive. Make sure you entered" + QString(CR) +
+               "the correct drive letter, and that the drive is" + QString(CR) + "free of errors.";
     QTest::newRow("no disk in the drive")
-        << "A" << "unmounted" << "Error accessing floppy drive. Make sure you have inserted" +
-                                     QString(CR) + "a blank formatted disk, and try again.";
-    QTest::newRow("blank letter") << " " << "" << "Error accessing floppy drive. Error description is listed below." + QString(CR) + CR + "52  ";
-    QTest::newRow("empty letter") << "" << "" << "Error accessing floppy drive. Error description is listed below." + QString(CR) + CR + "52  ";
+        << "A"
+        << "unmounted"
+        << "Error accessing floppy drive. Make sure you have inserted" + QString(CR) +
+               "a blank formatted disk, and try again.";
+    QTest::newRow("blank letter")
+        << " "
+        << ""
+        << "Error accessing floppy drive. Error description is listed below." + QString(CR) + CR +
+               "52  ";
+    QTest::newRow("empty letter")
+        << ""
+        << ""
+        << "Error accessing floppy drive. Error description is listed below." + QString(CR) + CR +
+               "52  ";
 }
 
 void TestFloppy::failuresExplainAndKeepRunning()

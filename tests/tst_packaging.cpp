@@ -70,7 +70,8 @@ void TestPackaging::copiesThreeTwoOne()
     // of the second group turned into empty texts.
     const QStringList local = Sql::Rows(
         site.localDb(), "SELECT " + kCandidateColumns + " FROM tblCandidate ORDER BY candidate_id");
-    const QStringList packaged = Sql::Rows(package, "SELECT " + kCandidateColumns + " FROM tblCandidate");
+    const QStringList packaged =
+        Sql::Rows(package, "SELECT " + kCandidateColumns + " FROM tblCandidate");
     QCOMPARE(packaged.size(), 3);
     for (int i = 0; i < 3; ++i) {
         QStringList expected = local[i].split('|');
@@ -84,9 +85,11 @@ void TestPackaging::copiesThreeTwoOne()
         site.localDb(), "SELECT ss_no, date_exam, total_answered, score, '04050' FROM tblTest "
                         "ORDER BY test_id");
     const QStringList qtm = Sql::Rows(
-        site.localDb(), "SELECT ss_no, date_exam, total_answered, score, Type FROM tblQtmTest ORDER BY test_id");
-    QCOMPARE(Sql::Rows(package, "SELECT ss_no, date_exam, total_answered, score, Type FROM tblTest"),
-             tests + qtm);
+        site.localDb(),
+        "SELECT ss_no, date_exam, total_answered, score, Type FROM tblQtmTest ORDER BY test_id");
+    QCOMPARE(
+        Sql::Rows(package, "SELECT ss_no, date_exam, total_answered, score, Type FROM tblTest"),
+        tests + qtm);
 
     // No key column of the local tables travels.
     const QString schema = Sql::Rows(package, "SELECT sql FROM sqlite_master").join(' ');
@@ -99,8 +102,10 @@ void TestPackaging::nullsOnBothSidesOfTheColumnSplit()
     TestEnv env;
     FixClockOnPackagingDay();
     SiteFixture site(env, SiteFixture::smallSite(0, 0, 0));
-    Sql::Exec(site.localDb(), "INSERT INTO tblCandidate (candidate_id, ss_no, first_name) VALUES (1, '111-22-3333', 'Ann')");
-    Sql::Exec(site.localDb(), "INSERT INTO tblQtmTest (test_id, ss_no, Type) VALUES (1, '111-22-3333', NULL)");
+    Sql::Exec(site.localDb(), "INSERT INTO tblCandidate (candidate_id, ss_no, first_name) VALUES "
+                              "(1, '111-22-3333', 'Ann')");
+    Sql::Exec(site.localDb(),
+              "INSERT INTO tblQtmTest (test_id, ss_no, Type) VALUES (1, '111-22-3333', NULL)");
     QVERIFY(StartWizard());
     FakeProgressView progress;
     QCOMPARE(mdlDatabase::CopyNewRecords(progress), 2);
@@ -110,9 +115,11 @@ void TestPackaging::nullsOnBothSidesOfTheColumnSplit()
     QCOMPARE(Sql::Rows(package, "SELECT " + kCandidateColumns + " FROM tblCandidate"),
              QStringList{"111-22-3333|Ann|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|"
                          "<null>|||||||||||||"});
-    QCOMPARE(Sql::Scalar(package, "SELECT typeof(email) FROM tblCandidate").toString(), QString("text"));
-    QCOMPARE(Sql::Rows(package, "SELECT ss_no, date_exam, total_answered, score, Type FROM tblTest"),
-             QStringList{"111-22-3333|<null>|<null>|<null>|<null>"});
+    QCOMPARE(Sql::Scalar(package, "SELECT typeof(email) FROM tblCandidate").toString(),
+             QString("text"));
+    QCOMPARE(
+        Sql::Rows(package, "SELECT ss_no, date_exam, total_answered, score, Type FROM tblTest"),
+        QStringList{"111-22-3333|<null>|<null>|<null>|<null>"});
 }
 
 void TestPackaging::onlyQtmTestsNew()
@@ -179,7 +186,8 @@ void TestPackaging::nameTakenMeanwhileIsNeverOverwritten()
     QVERIFY(mdlDatabase::ArchivePackage(path));
     QCOMPARE(path, site.repository() + "/December052026b.mdb");
     QVERIFY(!QFile::exists(elsewhere)); // nothing written through the link
-    QCOMPARE(QDir(site.repository()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
+    QCOMPARE(QDir(site.repository()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(),
+             2);
 }
 
 void TestPackaging::dailyLimitEndsWithoutAFile()
@@ -212,7 +220,9 @@ void TestPackaging::packageIsPrivateAndTemplateUnchanged()
     FakeProgressView progress;
     QVERIFY(mdlDatabase::CopyNewRecords(progress) > 0);
     dbDistribute->Close();
-    struct stat st{};
+    struct stat st
+    {
+    };
     QCOMPARE(::stat(QFile::encodeName(strPackagePath).constData(), &st), 0);
     QCOMPARE(int(st.st_mode & 0777), 0600);
     QCOMPARE(FileHash(site.templateDb()), templateBefore);
@@ -241,8 +251,9 @@ void TestPackaging::logRowHoldsTheNewMarks()
     FakeProgressView progress;
     QCOMPARE(mdlDatabase::CopyNewRecords(progress), 7 + 9);
     QVERIFY(mdlDatabase::WriteTransactionLog());
-    QCOMPARE(Sql::Rows(site.localDb(), "SELECT date_replication, cand_id_end, test_id_end, "
-                                       "qtm_id_end FROM tblTransactionLog ORDER BY tr_id DESC LIMIT 1"),
+    QCOMPARE(Sql::Rows(site.localDb(),
+                       "SELECT date_replication, cand_id_end, test_id_end, "
+                       "qtm_id_end FROM tblTransactionLog ORDER BY tr_id DESC LIMIT 1"),
              QStringList{"2026-12-05 14:30:15|57|40|12"});
     // The marks in memory stay as they were.
     QCOMPARE(lngCandIdEnd, 50);

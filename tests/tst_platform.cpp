@@ -116,7 +116,7 @@ void TestPlatform::settingsAbsentGivesDefault()
     QCOMPARE(SettingsStore::GetSetting("zvk_qtm", "database", "localdb path", "not there"),
              QString("not there"));
     WriteTestFile(env.configHome() + "/zvk_qtm.ini",
-              "[database]\nother=1\n[elsewhere]\nlocaldb path=/x\n");
+                  "[database]\nother=1\n[elsewhere]\nlocaldb path=/x\n");
     QCOMPARE(SettingsStore::GetSetting("zvk_qtm", "database", "localdb path", "not there"),
              QString("not there"));
 }
@@ -138,7 +138,8 @@ void TestPlatform::settingsReadVerbatim_data()
     QTest::newRow("UTF-8") << QByteArray("localdb path=/srv/\xc3\xa9t\xc3\xa9") << "/srv/été";
     QTest::newRow("empty") << QByteArray("localdb path=") << "";
     QTest::newRow("case of key") << QByteArray("LocalDB Path=/srv/site") << "/srv/site";
-    QTest::newRow("key written by QSettings") << QByteArray("localdb%20path=/srv/site") << "/srv/site";
+    QTest::newRow("key written by QSettings")
+        << QByteArray("localdb%20path=/srv/site") << "/srv/site";
 }
 
 void TestPlatform::settingsReadVerbatim()
@@ -147,7 +148,7 @@ void TestPlatform::settingsReadVerbatim()
     QFETCH(QString, expected);
     TestEnv env;
     WriteTestFile(env.configHome() + "/zvk_qtm.ini",
-              "; written by the database system\n[database]\n" + line + "\nnext=1\n");
+                  "; written by the database system\n[database]\n" + line + "\nnext=1\n");
     QCOMPARE(SettingsStore::GetSetting("zvk_qtm", "database", "localdb path", "not there"),
              expected);
 }
@@ -169,8 +170,9 @@ void TestPlatform::settingsSaveKeepsTheRestOfTheFile()
 {
     TestEnv env;
     const QString file = env.configHome() + "/QTM Assistant.ini";
-    WriteTestFile(file, "# site settings\n[Drives]\nA=/media/usb0\n\n[Options]\nWallPaperMain=True\n"
-                    "Other=x,y\n");
+    WriteTestFile(file,
+                  "# site settings\n[Drives]\nA=/media/usb0\n\n[Options]\nWallPaperMain=True\n"
+                  "Other=x,y\n");
     SettingsStore::SaveSetting("QTM Assistant", "Options", "WallPaperMain", "False");
     SettingsStore::SaveSetting("QTM Assistant", "Drives", "B", "/media/usb1");
     SettingsStore::SaveSetting("QTM Assistant", "New", "Key", "v");
@@ -200,10 +202,12 @@ void TestPlatform::settingsFollowConfigHome()
 void TestPlatform::settingsRefuseLineBreaks()
 {
     TestEnv env;
-    QCOMPARE(ErrorNumberOf([] { SettingsStore::SaveSetting("QTM Assistant", "Options", "K", "a\nb=c"); }),
+    QCOMPARE(ErrorNumberOf(
+                 [] { SettingsStore::SaveSetting("QTM Assistant", "Options", "K", "a\nb=c"); }),
              ErrNo::InvalidProcedureCall);
-    QCOMPARE(ErrorNumberOf([] { SettingsStore::SaveSetting("QTM Assistant", "Options", "a=b", "x"); }),
-             ErrNo::InvalidProcedureCall);
+    QCOMPARE(
+        ErrorNumberOf([] { SettingsStore::SaveSetting("QTM Assistant", "Options", "a=b", "x"); }),
+        ErrNo::InvalidProcedureCall);
     QCOMPARE(SettingsStore::GetSetting("QTM Assistant", "Options", "b", "none"), QString("none"));
 }
 
@@ -230,8 +234,10 @@ void TestPlatform::mkDir()
     TestEnv env;
     FileSystem::MkDir(env.path("temp"));
     QVERIFY(QFileInfo(env.path("temp")).isDir());
-    QCOMPARE(ErrorNumberOf([&] { FileSystem::MkDir(env.path("temp")); }), ErrNo::PathFileAccessError);
-    QCOMPARE(ErrorNumberOf([&] { FileSystem::MkDir(env.path("no/Repository")); }), ErrNo::PathNotFound);
+    QCOMPARE(ErrorNumberOf([&] { FileSystem::MkDir(env.path("temp")); }),
+             ErrNo::PathFileAccessError);
+    QCOMPARE(ErrorNumberOf([&] { FileSystem::MkDir(env.path("no/Repository")); }),
+             ErrNo::PathNotFound);
     QVERIFY(!QFileInfo::exists(env.path("no")));
 }
 
@@ -252,14 +258,17 @@ void TestPlatform::fileCopyErrors()
     TestEnv env;
     WriteTestFile(env.path("src.mdb"), "template");
     WriteTestFile(env.path("old.mdb"), "old");
-    QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopy(env.path("none.mdb"), env.path("old.mdb")); }),
-             ErrNo::FileNotFound);
+    QCOMPARE(
+        ErrorNumberOf([&] { FileSystem::FileCopy(env.path("none.mdb"), env.path("old.mdb")); }),
+        ErrNo::FileNotFound);
     QCOMPARE(ReadTestFile(env.path("old.mdb")), QByteArray("old"));
-    QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopy(env.path("src.mdb"), env.path("no/x.mdb")); }),
-             ErrNo::PathNotFound);
+    QCOMPARE(
+        ErrorNumberOf([&] { FileSystem::FileCopy(env.path("src.mdb"), env.path("no/x.mdb")); }),
+        ErrNo::PathNotFound);
     // A copy onto itself would empty the file before reading it.
-    QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopy(env.path("src.mdb"), env.path("./src.mdb")); }),
-             ErrNo::PathFileAccessError);
+    QCOMPARE(
+        ErrorNumberOf([&] { FileSystem::FileCopy(env.path("src.mdb"), env.path("./src.mdb")); }),
+        ErrNo::PathFileAccessError);
     QCOMPARE(ReadTestFile(env.path("src.mdb")), QByteArray("template"));
 }
 
@@ -274,8 +283,9 @@ void TestPlatform::fileCopyReadOnlyDirectory()
             QSKIP("running as root without the right to mount: permission bits are not enforced");
         QVERIFY(QFile::setPermissions(env.path("ro"), QFile::ReadOwner | QFile::ExeOwner));
     }
-    QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopy(env.path("src.mdb"), env.path("ro/x.mdb")); }),
-             ErrNo::PermissionDenied);
+    QCOMPARE(
+        ErrorNumberOf([&] { FileSystem::FileCopy(env.path("src.mdb"), env.path("ro/x.mdb")); }),
+        ErrNo::PermissionDenied);
     QVERIFY(!QFileInfo::exists(env.path("ro/x.mdb")));
     QFile::setPermissions(env.path("ro"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
@@ -286,8 +296,9 @@ void TestPlatform::fileCopyFailureLeavesNoFile()
     WriteTestFile(env.path("src.mdb"), QByteArray(100000, 'p'));
     // Every write to /dev/full fails with "no space left".
     QVERIFY(QFile::link("/dev/full", env.path("full.mdb")));
-    QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopy(env.path("src.mdb"), env.path("full.mdb")); }),
-             ErrNo::DiskFull);
+    QCOMPARE(
+        ErrorNumberOf([&] { FileSystem::FileCopy(env.path("src.mdb"), env.path("full.mdb")); }),
+        ErrNo::DiskFull);
     QVERIFY(!QFileInfo(env.path("full.mdb")).isSymLink());
     QVERIFY(!QFileInfo::exists(env.path("full.mdb")));
 }
@@ -303,12 +314,13 @@ void TestPlatform::fileCopyNew()
     struct stat st = {};
     QCOMPARE(::stat(QFile::encodeName(env.path("new.mdb")).constData(), &st), 0);
     QCOMPARE(st.st_mode & 07777, mode_t(0600));
-    QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopyNew(env.path("src.mdb"), env.path("taken.mdb")); }),
-             ErrNo::FileAlreadyExists);
-    QCOMPARE(ReadTestFile(env.path("taken.mdb")), QByteArray("taken"));
     QCOMPARE(
-        ErrorNumberOf([&] { FileSystem::FileCopyNew(env.path("src.mdb"), env.path("none/new.mdb")); }),
-        ErrNo::PathNotFound);
+        ErrorNumberOf([&] { FileSystem::FileCopyNew(env.path("src.mdb"), env.path("taken.mdb")); }),
+        ErrNo::FileAlreadyExists);
+    QCOMPARE(ReadTestFile(env.path("taken.mdb")), QByteArray("taken"));
+    QCOMPARE(ErrorNumberOf(
+                 [&] { FileSystem::FileCopyNew(env.path("src.mdb"), env.path("none/new.mdb")); }),
+             ErrNo::PathNotFound);
 }
 
 void TestPlatform::killAndFileLen()

@@ -22,8 +22,8 @@ void TestReportError::message_data()
     const QString cr(QChar(13));
     const QString general = "An error has occurred. The error description is listed below. " + cr +
                             "Click OK to abort the application." + cr + cr;
-    const QString corrupt =
-        "Database not in expected format or is corrupt." + cr + "Click OK to abort the application.";
+    const QString corrupt = "Database not in expected format or is corrupt." + cr +
+                            "Click OK to abort the application.";
     const QString trans = "error writing to transaction log. Please contact the program vendor. Do "
                           "not send package to ZVK. Click OK to abort the application.";
     QTest::newRow("no tag") << 3078 << QString() << general + " 3078  desc";

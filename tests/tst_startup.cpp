@@ -40,8 +40,10 @@ void TestStartup::locateNormalisesTheDirectory_data()
 {
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("expectedDir");
-    QTest::newRow("no separator") << "" << "/";
-    QTest::newRow("trailing slash") << "/" << "/";
+    QTest::newRow("no separator") << ""
+                                  << "/";
+    QTest::newRow("trailing slash") << "/"
+                                    << "/";
 }
 
 void TestStartup::locateNormalisesTheDirectory()
@@ -77,7 +79,8 @@ void TestStartup::locateReportsTheFirstProblem_data()
     const QString pkg = "Package database file was not found. Click Exit, make sure "
                         "dbDistribute.mdb is at the location shown below, and then run "
                         "application again.";
-    QTest::newRow("package directory missing") << false << true << false << structure << "-" << false;
+    QTest::newRow("package directory missing")
+        << false << true << false << structure << "-" << false;
     QTest::newRow("package directory and local db missing")
         << false << false << false << structure << "-" << false;
     QTest::newRow("local db missing") << true << false << true << local << "/" << true;
@@ -141,7 +144,9 @@ void TestStartup::prepareEmptiesAndCompactsTheTemplate()
     const QString blob = QString(4000, 'x');
     for (int i = 0; i < 200; ++i)
         Sql::Exec(site.templateDb(),
-                  QString("INSERT INTO tblCandidate (ss_no, email) VALUES ('%1', '%2')").arg(i).arg(blob));
+                  QString("INSERT INTO tblCandidate (ss_no, email) VALUES ('%1', '%2')")
+                      .arg(i)
+                      .arg(blob));
     Sql::Exec(site.templateDb(), "INSERT INTO tblTest (ss_no, Type) VALUES ('1', '04050')");
     const qint64 infoRows = Sql::Count(site.templateDb(), "tblInfo");
     const qint64 sizeBefore = QFileInfo(site.templateDb()).size();
@@ -189,8 +194,9 @@ void TestStartup::templateMissingATableEndsWithTheGeneralMessage()
     QVERIFY(EndsProcess([] { mdlDatabase::PrepareDatabases(); }));
     const QString cr(QChar(13));
     QVERIFY2(LastMessage().startsWith("An error has occurred. The error description is listed "
-                                      "below. " + cr + "Click OK to abort the application." + cr +
-                                      cr + " 3078  "),
+                                      "below. " +
+                                      cr + "Click OK to abort the application." + cr + cr +
+                                      " 3078  "),
              qPrintable(LastMessage()));
     QVERIFY(LastMessage().contains("tblTest"));
     QVERIFY(!dbLocal); // never opened
@@ -219,7 +225,8 @@ void TestStartup::selectsRowsAboveTheMarks()
     TestEnv env;
     SiteMaker::Options options = SiteFixture::smallSite(12, 25, 31);
     if (!marks.isEmpty())
-        options.logRows.append({QDateTime(QDate(2026, 11, 2), QTime(9, 0)), marks[0], marks[1], marks[2]});
+        options.logRows.append(
+            {QDateTime(QDate(2026, 11, 2), QTime(9, 0)), marks[0], marks[1], marks[2]});
     SiteFixture site(env, options);
 
     FakeStartupView view;
@@ -243,7 +250,8 @@ void TestStartup::selectsRowsAboveTheMarks()
         QCOMPARE(set->Value(id).toLongLong(), qint64(qMax(mark[i], 0) + 1));
         set->MoveLast();
         QCOMPARE(set->RecordCount(), expected[i]);
-        QCOMPARE(set->Value(id).toLongLong(), qint64(mark[i] < 0 ? expected[i] : mark[i] + expected[i]));
+        QCOMPARE(set->Value(id).toLongLong(),
+                 qint64(mark[i] < 0 ? expected[i] : mark[i] + expected[i]));
     }
 }
 
@@ -268,18 +276,20 @@ void TestStartup::badLocalDatabasesEndTheProgram_data()
     QTest::addColumn<QString>("damage"); // what is done to dbLocal.mdb
     QTest::addColumn<QString>("expectedStart");
     const QString cr(QChar(13));
-    const QString general = "An error has occurred. The error description is listed below. " +
-                            cr + "Click OK to abort the application." + cr + cr;
+    const QString general = "An error has occurred. The error description is listed below. " + cr +
+                            "Click OK to abort the application." + cr + cr;
     QTest::newRow("no tblQtmTest") << "DROP TABLE tblQtmTest"
                                    << "Database not in expected format or is corrupt." + cr +
                                           "Click OK to abort the application.";
     QTest::newRow("log without qtm_id_end")
         << "ALTER TABLE tblTransactionLog DROP COLUMN qtm_id_end; INSERT INTO tblTransactionLog "
            "(cand_id_end, test_id_end) VALUES (1, 1)"
-        << "Database not in expected format or is corrupt." + cr + "Click OK to abort the application.";
+        << "Database not in expected format or is corrupt." + cr +
+               "Click OK to abort the application.";
     QTest::newRow("Null mark in the last log row")
         << "INSERT INTO tblTransactionLog (cand_id_end, test_id_end, qtm_id_end) VALUES (1, 1, 1);"
-           "INSERT INTO tblTransactionLog (cand_id_end, test_id_end, qtm_id_end) VALUES (2, NULL, 2)"
+           "INSERT INTO tblTransactionLog (cand_id_end, test_id_end, qtm_id_end) VALUES (2, NULL, "
+           "2)"
         << general + " 94  Invalid use of Null";
     QTest::newRow("not a database") << "garbage" << general + " 3343  ";
 }
@@ -344,8 +354,9 @@ void TestStartup::siteCanWriteWhileTheWizardWaits()
     // The site's own system writes at once: the wizard holds no lock.
     sqlite3* other = nullptr;
     QCOMPARE(sqlite3_open(site.localDb().toUtf8().constData(), &other), SQLITE_OK);
-    QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO tblCandidate (ss_no) VALUES "
-                                 "('999-99-9999'); COMMIT;",
+    QCOMPARE(sqlite3_exec(other,
+                          "BEGIN IMMEDIATE; INSERT INTO tblCandidate (ss_no) VALUES "
+                          "('999-99-9999'); COMMIT;",
                           nullptr, nullptr, nullptr),
              SQLITE_OK);
     sqlite3_close(other);

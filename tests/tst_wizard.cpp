@@ -132,7 +132,8 @@ void TestWizard::nothingToPackage()
     options.logRows.append({QDateTime(QDate(2026, 12, 1), QTime(8, 0)), 3, 2, 1});
     SiteFixture site(env, options);
     Wizard w;
-    QCOMPARE(w.label("lblMsg")->text(), QString("There are no new students or test scores to package."));
+    QCOMPARE(w.label("lblMsg")->text(),
+             QString("There are no new students or test scores to package."));
     QCOMPARE(Ole(w.label("lblMsg")), 0x0000C0u);
     QVERIFY(!w.button("cmdBegin")->isVisible());
     QVERIFY(!w.label("lblTitle")->isVisible());
@@ -198,7 +199,9 @@ void TestWizard::helpWorksAfterAStartupProblem()
     mdlHelp::Reset();
     Wizard w; // no data directory set and no installation entry
     QVERIFY(w.label("lblErrMsg")->isVisible());
-    QVERIFY(w.label("lblErrMsg")->text().startsWith("An install of the ZVK QTM Database System was not found."));
+    QVERIFY(w.label("lblErrMsg")
+                ->text()
+                .startsWith("An install of the ZVK QTM Database System was not found."));
     QCOMPARE(mdlHelp::HelpFile(), QCoreApplication::applicationDirPath() + "/ZVKDb.hlp");
     w.action("mnu_help_contents")->trigger();
     QVERIFY(mdlHelp::Viewer() != nullptr);
@@ -222,7 +225,8 @@ void TestWizard::beginCreatesThePackage()
     QCOMPARE(progress->maximum(), 6);
     QCOMPARE(progress->value(), 6);
     QVERIFY(w.label("lblPackageCreated")->isVisible());
-    QCOMPARE(w.label("lblPackageCreated")->text(), QString("Package created. Click 'Ok' to continue."));
+    QCOMPARE(w.label("lblPackageCreated")->text(),
+             QString("Package created. Click 'Ok' to continue."));
     QVERIFY(!w.label("lblWorking")->isVisible());
     QVERIFY(!w.label("lblMsg")->isVisible());
     QVERIFY(!w.label("lblTitle")->isVisible());
@@ -333,14 +337,22 @@ void TestWizard::driveLetterKeys_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("c") << "c" << "A";
-    QTest::newRow("1") << "1" << "A";
-    QTest::newRow("colon") << ":" << "A";
-    QTest::newRow("b becomes B") << "b" << "B";
-    QTest::newRow("B") << "B" << "B";
-    QTest::newRow("a") << "a" << "A";
-    QTest::newRow("blank") << " " << " ";
-    QTest::newRow("backspace") << "\b" << "";
+    QTest::newRow("c") << "c"
+                       << "A";
+    QTest::newRow("1") << "1"
+                       << "A";
+    QTest::newRow("colon") << ":"
+                           << "A";
+    QTest::newRow("b becomes B") << "b"
+                                 << "B";
+    QTest::newRow("B") << "B"
+                       << "B";
+    QTest::newRow("a") << "a"
+                       << "A";
+    QTest::newRow("blank") << " "
+                           << " ";
+    QTest::newRow("backspace") << "\b"
+                               << "";
 }
 
 void TestWizard::driveLetterKeys()
@@ -367,7 +379,7 @@ void TestWizard::driveLetterKeys()
 
 void TestWizard::quitAsksUnlessDone_data()
 {
-    QTest::addColumn<QString>("status");   // lblCopyMsg caption before Quit
+    QTest::addColumn<QString>("status"); // lblCopyMsg caption before Quit
     QTest::addColumn<bool>("asks");
     QTest::newRow("before any copy") << "" << true;
     QTest::newRow("after a floppy error") << "Floppy Drive Error ..." << true;

@@ -156,9 +156,8 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     tw.Place(imgLogo, 0, 0, 2250, 540);
     imgLogo->move(Picture1->frameWidth(), Picture1->frameWidth());
 
-    lblDisclaimer = MakeLabel(
-        SSPanel2, "lblDisclaimer",
-        QStringLiteral("Copyright (C) ZVK. All rights reserved."));
+    lblDisclaimer = MakeLabel(SSPanel2, "lblDisclaimer",
+                              QStringLiteral("Copyright (C) ZVK. All rights reserved."));
     tw.Place(lblDisclaimer, 600, 3360, 2985, 210);
     QFont noticeFont(QStringLiteral("Times New Roman"));
     noticeFont.setStyleHint(QFont::Serif);

@@ -6,12 +6,12 @@
 #include "app/gui/LayoutMainWindow.h"
 #include "app/gui/OleColor.h"
 #include "app/mdlGlobal.h"
+#include "help/mdlHelp.h"
 #include "packaging/mdlDatabase.h"
 #include "platform/EventPump.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
-#include "help/mdlHelp.h"
 #include "ui/WallpaperBackdrop.h"
 #include "ui/frmAbout.h"
 
@@ -236,7 +236,8 @@ void frmMain::buildCopyPanel()
     SetForeColor(lblRec, 0x000080);
     Place(lblRec, 120, 120, 6855, 1095);
 
-    lblLetterPrompt = MakeLabel(pctCopy, "lblLetterPrompt", QStringLiteral("Floppy &drive letter:"));
+    lblLetterPrompt =
+        MakeLabel(pctCopy, "lblLetterPrompt", QStringLiteral("Floppy &drive letter:"));
     Place(lblLetterPrompt, 120, 1320, 1695, 255);
 
     txtDriveLetter = new QLineEdit(QStringLiteral("A"), pctCopy);
@@ -247,7 +248,8 @@ void frmMain::buildCopyPanel()
     txtDriveLetter->installEventFilter(this);
     lblLetterPrompt->setBuddy(txtDriveLetter);
 
-    lblFloppyErase = MakeLabel(pctCopy, "lblFloppyErase", QStringLiteral(" * Floppy should be blank."));
+    lblFloppyErase =
+        MakeLabel(pctCopy, "lblFloppyErase", QStringLiteral(" * Floppy should be blank."));
     SetForeColor(lblFloppyErase, kDarkRed);
     Place(lblFloppyErase, 3000, 1320, 3495, 375);
 
@@ -256,10 +258,11 @@ void frmMain::buildCopyPanel()
     Place(lblCopyMsg, 120, 1920, 3135, 375);
     lblCopyMsg->hide();
 
-    lblSendOption = MakeLabel(pctCopy, "lblSendOption",
-                              QStringLiteral("Note: After you have made a floppy, you can mail the "
-                                             "floppy to ZVK, or you can send the file on the floppy "
-                                             "electronically."));
+    lblSendOption =
+        MakeLabel(pctCopy, "lblSendOption",
+                  QStringLiteral("Note: After you have made a floppy, you can mail the "
+                                 "floppy to ZVK, or you can send the file on the floppy "
+                                 "electronically."));
     Place(lblSendOption, 120, 2400, 6735, 375);
 
     cmdCopy = MakeButton(pctCopy, "cmdCopy", QStringLiteral("&Copy"));
@@ -286,9 +289,9 @@ void frmMain::Form_Load()
         mdlGlobal::blnConfirmExit = true;
 
         SetForeColor(lblZVK, kWhite);
-        const bool wallpaper = CBool(SettingsStore::GetSetting(
-            QStringLiteral("QTM Assistant"), QStringLiteral("Options"),
-            QStringLiteral("WallPaperMain"), QStringLiteral("True")));
+        const bool wallpaper = CBool(
+            SettingsStore::GetSetting(QStringLiteral("QTM Assistant"), QStringLiteral("Options"),
+                                      QStringLiteral("WallPaperMain"), QStringLiteral("True")));
         mnu_showpaper->setChecked(wallpaper);
         if (wallpaper) {
             pctWallPaper->ShowWallpaper();
@@ -352,9 +355,10 @@ void frmMain::cmdBegin_Click()
                 m_cancelButton = nullptr;
             } else {
                 SetForeColor(lblMsg, kDarkRed);
-                lblMsg->setText(QStringLiteral("Package was created, but too large to fit on a "
-                                               "floppy.") +
-                                QStringLiteral("You must send the thile file by some other means."));
+                lblMsg->setText(
+                    QStringLiteral("Package was created, but too large to fit on a "
+                                   "floppy.") +
+                    QStringLiteral("You must send the thile file by some other means."));
                 lblMsg->show();
             }
         }
@@ -506,19 +510,21 @@ void frmMain::cmdCopy_Click()
 
         if (!FileSystem::Dir(destination).isEmpty()) {
             SetForeColor(lblRec, kBlue);
-            lblRec->setText(QStringLiteral("The package was successfully copied to the floppy disk.") +
-                            QLatin1Char('\n') + QStringLiteral("Click 'Exit' to quit application."));
-            for (QWidget* control : std::initializer_list<QWidget*>{
-                     lblSendOption, lblLetterPrompt, txtDriveLetter, lblFloppyErase, lblCopyMsg,
-                     cmdCopy})
+            lblRec->setText(
+                QStringLiteral("The package was successfully copied to the floppy disk.") +
+                QLatin1Char('\n') + QStringLiteral("Click 'Exit' to quit application."));
+            for (QWidget* control :
+                 std::initializer_list<QWidget*>{lblSendOption, lblLetterPrompt, txtDriveLetter,
+                                                 lblFloppyErase, lblCopyMsg, cmdCopy})
                 control->hide();
             cmdQuit->setText(QStringLiteral("&Exit"));
             cmdQuit->setFocus(Qt::OtherFocusReason);
         } else {
-            MessageBox::MsgBox(QStringLiteral("There was an error copying the database file to the") +
-                                   CR + QStringLiteral("floppy disk. Try another floppy, or exit out the") +
-                                   CR + QStringLiteral("application."),
-                               MessageBox::vbExclamation, MessageBox::AppTitle);
+            MessageBox::MsgBox(
+                QStringLiteral("There was an error copying the database file to the") + CR +
+                    QStringLiteral("floppy disk. Try another floppy, or exit out the") + CR +
+                    QStringLiteral("application."),
+                MessageBox::vbExclamation, MessageBox::AppTitle);
             lblCopyMsg->setText(QStringLiteral("Error ..."));
         }
     } catch (const AppError& error) {
@@ -532,7 +538,8 @@ void frmMain::cmdCopy_Click()
                 // The copy has already taken its partial file away.
             }
             message = QStringLiteral("There is not enough space on the floppy you inserted.") + CR +
-                      QStringLiteral("Make sure you have inserted a blank formatted disk, and try again.");
+                      QStringLiteral(
+                          "Make sure you have inserted a blank formatted disk, and try again.");
             break;
         case ErrNo::DeviceUnavailable:
             message = QStringLiteral("Error accessing floppy drive. Make sure you entered") + CR +
@@ -540,13 +547,14 @@ void frmMain::cmdCopy_Click()
                       QStringLiteral("free of errors.");
             break;
         case ErrNo::DiskNotReady:
-            message = QStringLiteral("Error accessing floppy drive. Make sure you have inserted") + CR +
-                      QStringLiteral("a blank formatted disk, and try again.");
+            message = QStringLiteral("Error accessing floppy drive. Make sure you have inserted") +
+                      CR + QStringLiteral("a blank formatted disk, and try again.");
             break;
         default:
-            message = QStringLiteral("Error accessing floppy drive. Error description is listed below.") +
-                      CR + CR + QString::number(error.Number()) + QStringLiteral("  ") +
-                      error.Description();
+            message =
+                QStringLiteral("Error accessing floppy drive. Error description is listed below.") +
+                CR + CR + QString::number(error.Number()) + QStringLiteral("  ") +
+                error.Description();
             break;
         }
         MessageBox::MsgBox(message, MessageBox::vbExclamation, MessageBox::AppTitle);
@@ -659,18 +667,36 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void frmMain::SetErrMsgCaption(const QString& text) { lblErrMsg->setText(text); }
-void frmMain::ShowErrMsg() { lblErrMsg->show(); }
+void frmMain::SetErrMsgCaption(const QString& text)
+{
+    lblErrMsg->setText(text);
+}
+void frmMain::ShowErrMsg()
+{
+    lblErrMsg->show();
+}
 void frmMain::SetPathNameCaption(const QString& text)
 {
     lblPathName->setText(text);
     lblPathName->adjustSize();
 }
-void frmMain::ShowPathName() { lblPathName->show(); }
+void frmMain::ShowPathName()
+{
+    lblPathName->show();
+}
 
-void frmMain::SetProgressVisible(bool visible) { prgProgress->setVisible(visible); }
-void frmMain::SetProgressMax(int value) { prgProgress->setMaximum(value); }
-void frmMain::SetProgressMin(int value) { prgProgress->setMinimum(value); }
+void frmMain::SetProgressVisible(bool visible)
+{
+    prgProgress->setVisible(visible);
+}
+void frmMain::SetProgressMax(int value)
+{
+    prgProgress->setMaximum(value);
+}
+void frmMain::SetProgressMin(int value)
+{
+    prgProgress->setMinimum(value);
+}
 
 void frmMain::SetProgressValue(int value)
 {

@@ -19,7 +19,7 @@ public:
 
     static SiteMaker::Options smallSite(int candidates = 3, int tests = 2, int qtmTests = 1);
 
-    QString dir() const { return m_dir; }         // the data directory, no trailing slash
+    QString dir() const { return m_dir; } // the data directory, no trailing slash
     QString localDb() const { return m_dir + QStringLiteral("/dbLocal.mdb"); }
     QString templateDb() const { return m_dir + QStringLiteral("/package/dbDistribute.mdb"); }
     QString repository() const { return m_dir + QStringLiteral("/Repository"); }

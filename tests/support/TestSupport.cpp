@@ -35,9 +35,18 @@ TestEnv::~TestEnv()
     qputenv("XDG_CONFIG_DIRS", m_oldConfigDirs);
 }
 
-QString TestEnv::configHome() const { return m_dir.path() + QStringLiteral("/config"); }
-QString TestEnv::systemConfig() const { return m_dir.path() + QStringLiteral("/xdg"); }
-QString TestEnv::path(const QString& relative) const { return m_dir.path() + '/' + relative; }
+QString TestEnv::configHome() const
+{
+    return m_dir.path() + QStringLiteral("/config");
+}
+QString TestEnv::systemConfig() const
+{
+    return m_dir.path() + QStringLiteral("/xdg");
+}
+QString TestEnv::path(const QString& relative) const
+{
+    return m_dir.path() + '/' + relative;
+}
 
 bool EndsProcess(const std::function<void()>& f)
 {
