@@ -13,6 +13,7 @@
 
 #include "app/ViewInterfaces.h"
 #include "app/mdlGlobal.h"
+#include "benchsupport/BenchSupport.h"
 #include "packaging/mdlDatabase.h"
 #include "platform/SettingsStore.h"
 #include "sitemaker/SiteMaker.h"
@@ -36,22 +37,6 @@ namespace {
 
 constexpr double kTimeLimit = 2.0;
 constexpr double kMemoryLimitMb = 64.0;
-
-struct NullStartupView : IStartupView
-{
-    void SetErrMsgCaption(const QString&) override {}
-    void ShowErrMsg() override {}
-    void SetPathNameCaption(const QString&) override {}
-    void ShowPathName() override {}
-};
-
-struct NullProgressView : IProgressView
-{
-    void SetProgressVisible(bool) override {}
-    void SetProgressMax(int) override {}
-    void SetProgressMin(int) override {}
-    void SetProgressValue(int) override {}
-};
 
 [[noreturn]] void Fail(const std::string& text)
 {
@@ -221,11 +206,10 @@ WizardRun WizardCopy(const QString& site)
 {
     using namespace mdlGlobal;
     Reset();
-    SettingsStore::SaveSetting(QStringLiteral("zvk_qtm"), QStringLiteral("database"),
-                               QStringLiteral("localdb path"), site);
+    Bench::PointAt(site);
     WizardRun run;
     const long beforeStart = StatusKb("VmRSS");
-    NullStartupView view;
+    Bench::NullView view;
     if (!mdlDatabase::LocateDataFiles(view))
         Fail("the site was not found");
     mdlDatabase::PrepareDatabases();
@@ -236,7 +220,7 @@ WizardRun WizardCopy(const QString& site)
     const long idle = StatusKb("VmHWM");
     run.startupGrowthMb = (idle - beforeStart) / 1024.0;
 
-    NullProgressView progress;
+    Bench::NullView progress;
     QElapsedTimer timer;
     timer.start();
     run.rows = mdlDatabase::CopyNewRecords(progress);
@@ -282,13 +266,6 @@ void CheckSame(const QString& wizardPackage, const QString& sqlitePackage)
         sqlite3_finalize(stmt);
     }
     sqlite3_close(db);
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 } // namespace
@@ -422,12 +399,12 @@ int main(int argc, char** argv)
         QFile::remove(sqlitePackage);
     }
 
-    const double wizard = Median(wizardTimes);
-    const double sqlite = Median(sqliteTimes);
+    const double wizard = Bench::Median(wizardTimes);
+    const double sqlite = Bench::Median(sqliteTimes);
     const double ratio = wizard / sqlite;
     std::printf("wizard copy   median %9.1f ms  (%.0f rows/s)\n", wizard, newRows / wizard * 1000);
     std::printf("sqlite copy   median %9.1f ms  (%.0f rows/s)\n", sqlite, newRows / sqlite * 1000);
-    const double rows = Median(rowTimes);
+    const double rows = Bench::Median(rowTimes);
     std::printf("row by row    median %9.1f ms  (C API, one INSERT per row: %.2f x sqlite)\n", rows,
                 rows / sqlite);
     std::printf("time ratio wizard/sqlite: %.2f (target %.1f): %s\n", ratio, kTimeLimit,

@@ -10,6 +10,7 @@
 
 #include "app/ViewInterfaces.h"
 #include "app/mdlGlobal.h"
+#include "benchsupport/BenchSupport.h"
 #include "packaging/mdlDatabase.h"
 #include "platform/SettingsStore.h"
 #include "sitemaker/SiteMaker.h"
@@ -27,14 +28,6 @@
 
 namespace {
 
-struct NullStartupView : IStartupView
-{
-    void SetErrMsgCaption(const QString&) override {}
-    void ShowErrMsg() override {}
-    void SetPathNameCaption(const QString&) override {}
-    void ShowPathName() override {}
-};
-
 constexpr double kLimit = 1.5;
 
 struct Site
@@ -44,20 +37,14 @@ struct Site
     std::vector<double> times; // milliseconds
 };
 
-void PointAt(const QString& directory)
-{
-    SettingsStore::SaveSetting(QStringLiteral("zvk_qtm"), QStringLiteral("database"),
-                               QStringLiteral("localdb path"), directory);
-}
-
 // One start-up; returns the milliseconds it took and checks that it found
 // the expected number of new rows.
 double TimeOneStart(const Site& site, int expectedNewRows)
 {
     using namespace mdlGlobal;
     Reset();
-    PointAt(site.directory);
-    NullStartupView view;
+    Bench::PointAt(site.directory);
+    Bench::NullView view;
     QElapsedTimer timer;
     timer.start();
     const bool located = mdlDatabase::LocateDataFiles(view);
@@ -85,13 +72,6 @@ double TimeOneStart(const Site& site, int expectedNewRows)
     }
     Reset();
     return ms;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 void MakeSites(const QString& root, Site& big, Site& small, int candidates, int tests)
@@ -188,11 +168,11 @@ int main(int argc, char** argv)
 
     for (const Site* site : {&big, &small}) {
         std::printf("%-32s median %8.2f ms  (min %.2f, max %.2f, %d starts)\n",
-                    qPrintable(site->label), Median(site->times),
+                    qPrintable(site->label), Bench::Median(site->times),
                     *std::min_element(site->times.begin(), site->times.end()),
                     *std::max_element(site->times.begin(), site->times.end()), repetitions);
     }
-    const double ratio = Median(big.times) / Median(small.times);
+    const double ratio = Bench::Median(big.times) / Bench::Median(small.times);
     std::printf("ratio big/small: %.2f (limit %.1f): %s\n", ratio, kLimit,
                 ratio <= kLimit ? "PASS" : "FAIL");
     return ratio <= kLimit ? 0 : 3;
