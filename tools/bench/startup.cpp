@@ -12,7 +12,6 @@
 #include "app/mdlGlobal.h"
 #include "benchsupport/BenchSupport.h"
 #include "packaging/mdlDatabase.h"
-#include "platform/SettingsStore.h"
 #include "sitemaker/SiteMaker.h"
 
 #include <QCommandLineParser>
