@@ -30,10 +30,19 @@ bool ArchivePackage(QString& path)
 {
     try {
         const QString source = path;
-        const QString archive = NormaliseDirectory(SettingsStore::GetSetting(
-                                    QStringLiteral("zvk_qtm"), QStringLiteral("database"),
-                                    QStringLiteral("localdb path"), QStringLiteral("c:"))) +
-                                QStringLiteral("Repository/");
+        QString directory =
+            SettingsStore::GetSetting(QStringLiteral("zvk_qtm"), QStringLiteral("database"),
+                                      QStringLiteral("localdb path"), QStringLiteral("not there"));
+        if (directory == QLatin1String("not there")) {
+            // Without the setting, start-up found the data directory through
+            // the installation: the archive is there, not in a "c:" directory
+            // relative to wherever the program was started.
+            const QString local = mdlGlobal::strLocalPath;
+            const QString file = QStringLiteral("dbLocal.mdb");
+            directory = local.endsWith(file) ? local.left(local.size() - file.size())
+                                             : QStringLiteral("c:");
+        }
+        const QString archive = NormaliseDirectory(directory) + QStringLiteral("Repository/");
 
         // Letters whose name another program took while this one looked.
         QSet<QChar> taken;

@@ -55,8 +55,14 @@ bool CompactPackageTemplate()
     try {
         const QString source = strPackagePath;
         const QString destination = strTempPath + QStringLiteral("/dbDistribute.mdb");
-        if (!FileSystem::Dir(destination).isEmpty())
-            FileSystem::Kill(destination); // left by an earlier start that was cut short
+        // Left by an earlier start that was cut short: the copy and any
+        // journal of it, which would otherwise be applied to the new copy.
+        for (const QString& leftover :
+             {destination, destination + QStringLiteral("-journal"),
+              destination + QStringLiteral("-wal"), destination + QStringLiteral("-shm")}) {
+            if (!FileSystem::Dir(leftover).isEmpty())
+                FileSystem::Kill(leftover);
+        }
         Engine().CompactDatabase(source, destination, Dao::dbVersion30);
         EventPump::DoEvents();
         ReplaceFile(destination, source);

@@ -8,6 +8,7 @@
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
+#include "ui/Caption.h"
 #include "ui/frmMain.h"
 
 #include <QAction>

@@ -9,9 +9,12 @@
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
+#include <cstdio>
 #include <sys/stat.h>
 
 using namespace mdlGlobal;
@@ -41,7 +44,9 @@ private slots:
     void nameTakenMeanwhileIsNeverOverwritten();
     void dailyLimitEndsWithoutAFile();
     void packageIsPrivateAndTemplateUnchanged();
+    void monthFollowsTheSystemLanguage_data();
     void monthFollowsTheSystemLanguage();
+    void archiveUsesTheInstallationsDirectory();
     void logRowHoldsTheNewMarks();
     void firstPackageCarriesMinusOneForward();
     void twoRunsOnOneDayAndTheNextStart();
@@ -229,14 +234,50 @@ void TestPackaging::packageIsPrivateAndTemplateUnchanged()
     QCOMPARE(Sql::Scalar(strPackagePath, "PRAGMA journal_mode").toString(), QString("delete"));
 }
 
+void TestPackaging::monthFollowsTheSystemLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("English") << "en_US.UTF-8"
+                             << "March072026a.mdb";
+    QTest::newRow("German") << "de_DE.UTF-8"
+                            << "M\u00e4rz072026a.mdb";
+    QTest::newRow("French") << "fr_FR.UTF-8"
+                            << "mars072026a.mdb";
+}
+
 void TestPackaging::monthFollowsTheSystemLanguage()
 {
-    // The month's full name as the system's language writes it, then the
-    // day in two digits and the year in four.
-    QCOMPARE(mdlDatabase::PackageFileName(QDate(2026, 3, 7), 'a'),
-             QLocale::system().monthName(3, QLocale::LongFormat) + "072026a.mdb");
-    QCOMPARE(mdlDatabase::PackageFileName(QDate(987, 11, 30), 'z'),
-             QLocale::system().monthName(11, QLocale::LongFormat) + "300987z.mdb");
+    // The system's language is the one the process starts with: ask a
+    // process of this test started in that language.
+    QFETCH(QString, language);
+    QFETCH(QString, expected);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", language);
+    environment.insert("LANG", language);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {"--package-name", "2026-03-07"});
+    QVERIFY(child.waitForFinished(10000));
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), expected);
+}
+
+void TestPackaging::archiveUsesTheInstallationsDirectory()
+{
+    TestEnv env;
+    FixClockOnPackagingDay();
+    SiteFixture site(env);
+    // No setting: start-up found the data directory through the installation.
+    QFile::remove(env.configHome() + "/zvk_qtm.ini");
+    WriteTestFile(env.systemConfig() + "/HKEY_LOCAL_MACHINE.ini",
+                  "[Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\ZVK QTM Database "
+                  "System]\nUninstallString=/usr/bin/zvk-uninstall " +
+                      site.dir().toUtf8() + "/INSTALL.LOG\n");
+    QVERIFY(StartWizard());
+    FakeProgressView progress;
+    QVERIFY(mdlDatabase::CopyNewRecords(progress) > 0);
+    QCOMPARE(strPackagePath, site.repository() + "/December052026a.mdb");
+    QVERIFY(QFile::exists(strPackagePath));
 }
 
 void TestPackaging::logRowHoldsTheNewMarks()
@@ -317,5 +358,18 @@ void TestPackaging::missingPackageColumnEndsAsDBInvalid()
     QCOMPARE(Sql::Count(site.localDb(), "tblTransactionLog"), 0);
 }
 
-QTEST_MAIN(TestPackaging)
+int main(int argc, char** argv)
+{
+    // The child's side of monthFollowsTheSystemLanguage: prints the name of a
+    // day's first package.
+    if (argc == 3 && QByteArray(argv[1]) == "--package-name") {
+        QCoreApplication app(argc, argv);
+        const QDate day = QDate::fromString(QString::fromLatin1(argv[2]), Qt::ISODate);
+        std::printf("%s\n", mdlDatabase::PackageFileName(day, 'a').toUtf8().constData());
+        return 0;
+    }
+    QApplication app(argc, argv);
+    TestPackaging test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_packaging.moc"

@@ -19,6 +19,8 @@ class TestStartup : public QObject
 {
     Q_OBJECT
 private slots:
+    void normaliseDirectory_data();
+    void normaliseDirectory();
     void locateNormalisesTheDirectory_data();
     void locateNormalisesTheDirectory();
     void locateReportsTheFirstProblem_data();
@@ -35,6 +37,29 @@ private slots:
     void lockedLocalDatabaseEndsTheProgram();
     void siteCanWriteWhileTheWizardWaits();
 };
+
+void TestStartup::normaliseDirectory_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no separator") << "/srv/site"
+                                  << "/srv/site/";
+    QTest::newRow("slash") << "/srv/site/"
+                           << "/srv/site/";
+    QTest::newRow("blank") << "/srv/site "
+                           << "/srv/site ";
+    QTest::newRow("backslash") << "C:\\SiteData\\"
+                               << "C:\\SiteData\\";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestStartup::normaliseDirectory()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, expected);
+    QCOMPARE(mdlDatabase::NormaliseDirectory(stored), expected);
+}
 
 void TestStartup::locateNormalisesTheDirectory_data()
 {
@@ -126,6 +151,12 @@ void TestStartup::locateFallsBackOnTheInstallation()
     QVERIFY(missing.errMsgShown);
     QVERIFY(strLocalPath.isEmpty()); // nothing was set
 
+    // A stored "not there" counts as no setting.
+    SetDataDirectory("not there");
+    FakeStartupView literal;
+    QVERIFY(!mdlDatabase::LocateDataFiles(literal));
+    QCOMPARE(literal.errMsg, missing.errMsg);
+
     WriteTestFile(env.systemConfig() + "/HKEY_LOCAL_MACHINE.ini",
                   "[Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\ZVK QTM Database "
                   "System]\nUninstallString=/usr/bin/zvk-uninstall " +
@@ -175,12 +206,14 @@ void TestStartup::prepareReplacesAStaleCompactedCopy()
     QVERIFY(stale.open(QIODevice::WriteOnly));
     stale.write("left over from a start that was cut short");
     stale.close();
+    WriteTestFile(site.dir() + "/temp/dbDistribute.mdb-journal", "a journal of it");
 
     FakeStartupView view;
     QVERIFY(mdlDatabase::LocateDataFiles(view));
     QVERIFY(mdlDatabase::PrepareDatabases());
     QCOMPARE(Sql::Count(site.templateDb(), "tblCandidate"), 0);
     QVERIFY(!QFile::exists(site.dir() + "/temp/dbDistribute.mdb"));
+    QVERIFY(!QFile::exists(site.dir() + "/temp/dbDistribute.mdb-journal"));
 }
 
 void TestStartup::templateMissingATableEndsWithTheGeneralMessage()

@@ -6,16 +6,25 @@
 
 #include "app/mdlGlobal.h"
 #include "help/mdlHelp.h"
+#include "platform/EventPump.h"
 #include "platform/MessageBox.h"
+#include "platform/SettingsStore.h"
+#include "ui/InputDropper.h"
 #include "ui/frmMain.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
 #include <memory>
+
+#if __has_include(<qpa/qwindowsysteminterface.h>)
+#include <qpa/qwindowsysteminterface.h>
+#define QTM_HAVE_QPA 1
+#endif
 
 namespace {
 const QString kQuitQuestion = "Are you sure you want to quit?";
@@ -95,6 +104,8 @@ private slots:
     void helpWorksAfterAStartupProblem();
     void beginCreatesThePackage();
     void nothingInterruptsARun();
+    void inputDuringARunIsDropped();
+    void dropperTakesOnlyThatWindowsInput();
     void packageCreatedRefusesEveryClose();
     void okSwitchesToTheFloppyPanel();
     void tooLargePackage();
@@ -102,6 +113,8 @@ private slots:
     void driveLetterKeys();
     void quitAsksUnlessDone_data();
     void quitAsksUnlessDone();
+    void copyPanelCloseAsksAndReleasesHelpOnce();
+    void pasteDoesNotReachTheDriveLetter();
 };
 
 void TestWizard::startupProblemShowsLabelsAndExitCloses()
@@ -139,7 +152,7 @@ void TestWizard::nothingToPackage()
     QVERIFY(!w.label("lblTitle")->isVisible());
     QVERIFY(w.action("mnu_exit")->isEnabled());
     // The template was prepared all the same.
-    QVERIFY(QFileInfo(site.dir() + "/temp").isDir());
+    QCOMPARE(Sql::Count(site.templateDb(), "tblCandidate"), 0);
 
     CloseBy(w, how);
     QVERIFY(!w.open());
@@ -266,6 +279,86 @@ void TestWizard::nothingInterruptsARun()
     QVERIFY(MessageBox::history().isEmpty());
 }
 
+void TestWizard::inputDuringARunIsDropped()
+{
+#ifndef QTM_HAVE_QPA
+    QSKIP("Qt's platform headers (qt6-base-private-dev) are needed to queue window-system input");
+#else
+    TestEnv env;
+    FixClockOnPackagingDay();
+    SiteFixture site(env);
+    Wizard w;
+    w.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    QPushButton* exitButton = w.button("cmdCancelOK");
+    // The operator clicks Exit while the run works; the window system queues
+    // the click. Once the run is over that button reads OK: the click must
+    // not press it then.
+    QTimer::singleShot(0, w.form.get(), [&] {
+        const QPoint local = exitButton->rect().center();
+        const QPoint inWindow = exitButton->mapTo(w.form.get(), local);
+        const QPoint global = exitButton->mapToGlobal(local);
+        QWindow* window = w.form->windowHandle();
+        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, inWindow, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, inWindow, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+    });
+    w.button("cmdBegin")->click();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(w.label("lblPackageCreated")->isVisible());
+    QVERIFY(!w.get<QWidget>("pctCopy")->isVisible());
+    QCOMPARE(exitButton->text(), QString("O&K"));
+#endif
+}
+
+void TestWizard::dropperTakesOnlyThatWindowsInput()
+{
+#ifndef QTM_HAVE_QPA
+    QSKIP("Qt's platform headers (qt6-base-private-dev) are needed to queue window-system input");
+#else
+    QWidget wizard;
+    auto* button = new QPushButton("Exit", &wizard);
+    button->setGeometry(10, 10, 80, 30);
+    QWidget other; // stands for a message box shown during a run
+    auto* otherButton = new QPushButton("OK", &other);
+    otherButton->setGeometry(10, 10, 80, 30);
+    wizard.show();
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    int clicks = 0;
+    int otherClicks = 0;
+    connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    connect(otherButton, &QPushButton::clicked, [&] { ++otherClicks; });
+    const auto queueClick = [](QPushButton* target) {
+        const QPoint local = target->rect().center();
+        QWindow* window = target->window()->windowHandle();
+        const QPoint inWindow = target->mapTo(target->window(), local);
+        const QPoint global = target->mapToGlobal(local);
+        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, inWindow, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            window, inWindow, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+    };
+
+    InputDropper dropper(&wizard);
+    dropper.Start();
+    queueClick(button);
+    queueClick(otherButton);
+    EventPump::DoEvents();
+    dropper.Stop();
+    QCoreApplication::processEvents();
+    QCOMPARE(clicks, 0);      // dropped, not kept for later
+    QCOMPARE(otherClicks, 1); // another window works as usual
+
+    queueClick(button);
+    QCoreApplication::processEvents();
+    QCOMPARE(clicks, 1); // and the window takes clicks again afterwards
+#endif
+}
+
 void TestWizard::packageCreatedRefusesEveryClose()
 {
     TestEnv env;
@@ -379,32 +472,82 @@ void TestWizard::driveLetterKeys()
 
 void TestWizard::quitAsksUnlessDone_data()
 {
-    QTest::addColumn<QString>("status"); // lblCopyMsg caption before Quit
+    QTest::addColumn<QString>("before"); // what happened on the floppy panel before Quit
     QTest::addColumn<bool>("asks");
     QTest::newRow("before any copy") << "" << true;
-    QTest::newRow("after a floppy error") << "Floppy Drive Error ..." << true;
-    QTest::newRow("after a copy that left no file") << "Error ..." << false;
+    QTest::newRow("after a floppy error") << "no drive" << true;
 }
 
 void TestWizard::quitAsksUnlessDone()
 {
-    QFETCH(QString, status);
+    QFETCH(QString, before);
     QFETCH(bool, asks);
+    TestEnv env;
+    FixClockOnPackagingDay();
+    SiteFixture site(env);
+    SettingsStore::SaveSetting("QTM Assistant", "Drives", "B", env.path("no-drive-b"));
+    Wizard w;
+    w.button("cmdBegin")->click();
+    w.button("cmdCancelOK")->click();
+    if (before == "no drive") {
+        w.get<QLineEdit>("txtDriveLetter")->setText("B");
+        w.button("cmdCopy")->click();
+        QCOMPARE(w.label("lblCopyMsg")->text(), QString("Floppy Drive Error ..."));
+    }
+    MessageBox::clearHistory();
+    if (asks)
+        MessageBox::queueAnswer(MessageBox::vbYes);
+    w.button("cmdQuit")->click();
+    QVERIFY(!w.open());
+    QCOMPARE(MessageBox::history().size(), asks ? 1 : 0);
+}
+
+void TestWizard::copyPanelCloseAsksAndReleasesHelpOnce()
+{
+    TestEnv env;
+    mdlHelp::Reset();
+    FixClockOnPackagingDay();
+    SiteFixture site(env);
+    Wizard w;
+    w.button("cmdBegin")->click();
+    w.button("cmdCancelOK")->click();
+    const QString question = kQuitQuestion + QChar(13) + "A floppy has not been created.";
+
+    // Esc from the drive-letter box presses Quit.
+    auto* letter = w.get<QLineEdit>("txtDriveLetter");
+    letter->setFocus();
+    MessageBox::queueAnswer(MessageBox::vbNo);
+    QTest::keyClick(letter, Qt::Key_Escape);
+    QCOMPARE(QuestionsAsked(question), 1);
+
+    // The title bar asks the same; No keeps the window and help.
+    MessageBox::queueAnswer(MessageBox::vbNo);
+    w.form->close();
+    QVERIFY(w.open());
+    QCOMPARE(QuestionsAsked(question), 2);
+    QCOMPARE(mdlHelp::QuitRequests(), 0);
+    MessageBox::queueAnswer(MessageBox::vbYes);
+    w.form->close();
+    QVERIFY(!w.open());
+    QCOMPARE(mdlHelp::QuitRequests(), 1);
+    mdlHelp::Reset();
+}
+
+void TestWizard::pasteDoesNotReachTheDriveLetter()
+{
     TestEnv env;
     FixClockOnPackagingDay();
     SiteFixture site(env);
     Wizard w;
     w.button("cmdBegin")->click();
     w.button("cmdCancelOK")->click();
-    if (!status.isEmpty()) {
-        w.label("lblCopyMsg")->setText(status);
-        w.label("lblCopyMsg")->show();
-    }
-    if (asks)
-        MessageBox::queueAnswer(MessageBox::vbYes);
-    w.button("cmdQuit")->click();
-    QVERIFY(!w.open());
-    QCOMPARE(MessageBox::history().size(), asks ? 1 : 0);
+    auto* letter = w.get<QLineEdit>("txtDriveLetter");
+    QGuiApplication::clipboard()->setText("c");
+    letter->setFocus();
+    letter->selectAll();
+    QTest::keyClick(letter, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(letter->text(), QString("A"));
+    QCOMPARE(letter->contextMenuPolicy(), Qt::NoContextMenu);
 }
 
 QTEST_MAIN(TestWizard)

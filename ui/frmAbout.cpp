@@ -153,6 +153,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
 
     imgLogo = MakeLabel(Picture1, "imgLogo");
     imgLogo->setPixmap(QPixmap(QStringLiteral(":/about/logo.png")));
+    imgLogo->setAccessibleName(QStringLiteral("ZVK logo"));
     tw.Place(imgLogo, 0, 0, 2250, 540);
     imgLogo->move(Picture1->frameWidth(), Picture1->frameWidth());
 

@@ -12,6 +12,8 @@
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
+#include "ui/Caption.h"
+#include "ui/InputDropper.h"
 #include "ui/WallpaperBackdrop.h"
 #include "ui/frmAbout.h"
 
@@ -126,6 +128,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     lblZVK->setGeometry(0, Px(240), pctWallPaper->width(), Px(735));
 
     m_cancelButton = cmdCancelOK;
+    m_inputDropper = new InputDropper(this);
 }
 
 frmMain::~frmMain() = default;
@@ -245,6 +248,8 @@ void frmMain::buildCopyPanel()
     txtDriveLetter->setMaxLength(1);
     txtDriveLetter->setAccessibleName(QStringLiteral("Floppy drive letter"));
     Place(txtDriveLetter, 1920, 1320, 975, 285);
+    txtDriveLetter->setContextMenuPolicy(Qt::NoContextMenu);
+    txtDriveLetter->setAcceptDrops(false);
     txtDriveLetter->installEventFilter(this);
     lblLetterPrompt->setBuddy(txtDriveLetter);
 
@@ -335,8 +340,9 @@ void frmMain::cmdBegin_Click()
     if (m_running || cmdBegin->isHidden() || !cmdBegin->isEnabled())
         return;
     m_running = true;
-    // Clicks and keys wait until the run is over; the window still paints.
-    EventPump::InputBlocker blockInput;
+    // The window paints while the run works; what the operator clicks or
+    // types meanwhile is dropped.
+    m_inputDropper->Start();
     try {
         lblWorking->show();
         prgProgress->show();
@@ -369,6 +375,7 @@ void frmMain::cmdBegin_Click()
     } catch (const AppError& error) {
         ReportError(error);
     }
+    m_inputDropper->Stop();
     m_running = false;
 }
 
@@ -475,8 +482,19 @@ void frmMain::mnu_showpaper_Click()
     try {
         const bool wallpaper = !mnu_showpaper->isChecked();
         mnu_showpaper->setChecked(wallpaper);
-        SettingsStore::SaveSetting(QStringLiteral("QTM Assistant"), QStringLiteral("Options"),
-                                   QStringLiteral("WallPaperMain"), CStr(wallpaper));
+        try {
+            SettingsStore::SaveSetting(QStringLiteral("QTM Assistant"), QStringLiteral("Options"),
+                                       QStringLiteral("WallPaperMain"), CStr(wallpaper));
+        } catch (const AppError& error) {
+            // A preference that cannot be stored is no reason to stop the
+            // wizard: it stays as it was, and the operator is told why.
+            mnu_showpaper->setChecked(!wallpaper);
+            MessageBox::MsgBox(QStringLiteral("The wallpaper setting could not be saved.") + CR +
+                                   CR + QString::number(error.Number()) + QStringLiteral("  ") +
+                                   error.Description(),
+                               MessageBox::vbExclamation, MessageBox::AppTitle);
+            return;
+        }
         if (wallpaper) {
             pctWallPaper->ShowWallpaper();
             SetForeColor(lblZVK, kWhite);
@@ -494,7 +512,7 @@ void frmMain::cmdCopy_Click()
     if (m_running)
         return;
     m_running = true;
-    EventPump::InputBlocker blockInput;
+    m_inputDropper->Start();
     QString destination;
     try {
         lblCopyMsg->setText(QStringLiteral("Working ..."));
@@ -510,9 +528,9 @@ void frmMain::cmdCopy_Click()
 
         if (!FileSystem::Dir(destination).isEmpty()) {
             SetForeColor(lblRec, kBlue);
-            lblRec->setText(
-                QStringLiteral("The package was successfully copied to the floppy disk.") +
-                QLatin1Char('\n') + QStringLiteral("Click 'Exit' to quit application."));
+            SetCaption(lblRec,
+                       QStringLiteral("The package was successfully copied to the floppy disk.") +
+                           CR + QStringLiteral("Click 'Exit' to quit application."));
             for (QWidget* control :
                  std::initializer_list<QWidget*>{lblSendOption, lblLetterPrompt, txtDriveLetter,
                                                  lblFloppyErase, lblCopyMsg, cmdCopy})
@@ -561,6 +579,7 @@ void frmMain::cmdCopy_Click()
         lblCopyMsg->setText(QStringLiteral("Floppy Drive Error ..."));
         lblCopyMsg->show();
     }
+    m_inputDropper->Stop();
     m_running = false;
 }
 
@@ -629,6 +648,9 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
         switch (event->type()) {
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
+            // Only typed letters come in: nothing is pasted into the box.
+            if (key->matches(QKeySequence::Paste))
+                return true;
             const QString text = key->text();
             // Only typed characters are filtered; movement and control keys pass.
             if (text.size() == 1 && (text.at(0).unicode() >= 32 || text.at(0).unicode() == 13) &&
@@ -700,13 +722,13 @@ void frmMain::SetProgressMin(int value)
 
 void frmMain::SetProgressValue(int value)
 {
+    // The bar is brought up to date and drawn a few dozen times a second at
+    // most, so that a long copy does not look frozen and a short one is not
+    // slowed down; no input is processed here. The last value always shows.
+    if (m_sinceRepaint.isValid() && m_sinceRepaint.elapsed() < 40 && value < prgProgress->maximum())
+        return;
     prgProgress->setValue(value);
-    // Draw the bar now and then so that a long copy does not look frozen;
-    // no input is processed here.
-    if (!m_sinceRepaint.isValid() || m_sinceRepaint.elapsed() >= 40 ||
-        value == prgProgress->maximum()) {
-        if (prgProgress->isVisible())
-            prgProgress->repaint();
-        m_sinceRepaint.restart();
-    }
+    if (prgProgress->isVisible())
+        prgProgress->repaint();
+    m_sinceRepaint.restart();
 }

@@ -13,6 +13,7 @@ class QProgressBar;
 class QPushButton;
 class QWidget;
 class WallpaperBackdrop;
+class InputDropper;
 
 // The wizard's one window. It keeps the wizard's state in its controls
 // (captions, visibility, colours) and reads some of them back.
@@ -103,6 +104,7 @@ private:
     QAction* mnu_about = nullptr;
 
     QPushButton* m_cancelButton = nullptr;
+    InputDropper* m_inputDropper = nullptr;
     bool m_running = false; // a packaging run or a floppy copy is under way
     QElapsedTimer m_sinceRepaint;
 };

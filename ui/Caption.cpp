@@ -1,0 +1,22 @@
+#include "ui/Caption.h"
+
+#include <QLabel>
+#include <QVariant>
+
+namespace {
+const char* const kCaption = "Caption";
+}
+
+void SetCaption(QLabel* label, const QString& text)
+{
+    label->setProperty(kCaption, text);
+    QString shown = text;
+    shown.replace(QChar(13), QChar(10));
+    label->setText(shown);
+}
+
+QString Caption(const QLabel* label)
+{
+    const QVariant caption = label->property(kCaption);
+    return caption.isValid() ? caption.toString() : label->text();
+}
