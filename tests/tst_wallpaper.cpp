@@ -3,11 +3,13 @@
 #include "SiteFixture.h"
 #include "TestSupport.h"
 
+#include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
 #include "ui/WallpaperBackdrop.h"
 #include "ui/frmMain.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QScreen>
 #include <QtTest>
@@ -40,6 +42,7 @@ private slots:
     void firstStartShowsItAndStoresNothing();
     void clicksFlipAllThreePlaces();
     void storedFalseStartsPlain();
+    void settingThatCannotBeSavedKeepsTheWizard();
     void nonBooleanSettingEndsTheProgram();
     void backdropAndPanelAreLaidOutOnTheScreen();
 };
@@ -83,6 +86,21 @@ void TestWallpaper::storedFalseStartsPlain()
     frmMain form;
     form.Form_Load();
     VerifyAgree(form, false);
+}
+
+void TestWallpaper::settingThatCannotBeSavedKeepsTheWizard()
+{
+    TestEnv env;
+    SiteFixture site(env);
+    frmMain form;
+    form.Form_Load();
+    // The settings file cannot be written: something else stands in its place.
+    QVERIFY(QDir().mkpath(env.configHome() + "/QTM Assistant.ini"));
+    bool ended = EndsProcess([&] { form.findChild<QAction*>("mnu_showpaper")->trigger(); });
+    QVERIFY(!ended);
+    VerifyAgree(form, true); // nothing changed
+    QCOMPARE(MessageBox::history().size(), 1);
+    QVERIFY(LastMessage().startsWith("The wallpaper setting could not be saved."));
 }
 
 void TestWallpaper::nonBooleanSettingEndsTheProgram()
