@@ -29,9 +29,14 @@ std::shared_ptr<Connection> Connection::open(const QString& path, bool readOnly)
         DaoErrors::notADatabase(path);
 
     HandleGuard guard;
+    // URI file names are asked for, whatever SQLite's build defaults to: the
+    // files attached for a set-wise append are named by a URI. Only a name
+    // that begins with "file:" is a URI, so the file itself is opened by its
+    // absolute path.
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
-                      SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE;
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &guard.db, flags, nullptr);
+                      SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_URI;
+    int rc = sqlite3_open_v2(QFile::encodeName(info.absoluteFilePath()).constData(), &guard.db,
+                             flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = guard.db ? QString::fromUtf8(sqlite3_errmsg(guard.db))
                                          : QString::fromUtf8(sqlite3_errstr(rc));
@@ -55,6 +60,14 @@ std::shared_ptr<Connection> Connection::open(const QString& path, bool readOnly)
     sqlite3_finalize(probe);
     if (rc != SQLITE_OK)
         DaoErrors::fromSqlite(rc, message, path);
+
+    // In rollback-journal mode a commit ends by deleting the journal, and
+    // only EXTRA also flushes the directory then: otherwise a power cut soon
+    // after a commit can bring the journal back and roll the commit back.
+    // The setting belongs to this connection; the file is not changed by it.
+    rc = sqlite3_exec(guard.db, "PRAGMA synchronous=EXTRA", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        DaoErrors::fromSqlite(rc, QString::fromUtf8(sqlite3_errmsg(guard.db)), path);
 
     auto connection = std::make_shared<Connection>();
     connection->db = guard.db;

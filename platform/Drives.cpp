@@ -21,9 +21,9 @@ QString& fstabPath()
     return path;
 }
 
-[[noreturn]] void raise(int number, const QString& text, const QString& drivePath)
+[[noreturn]] void raiseBadName()
 {
-    throw AppError(number, QStringLiteral("%1: %2").arg(text, drivePath));
+    throw AppError(ErrNo::BadFileName, QStringLiteral("Bad file name or number"));
 }
 
 // The kernel and fstab write a blank in a path as \040, a tab as \011 and so on.
@@ -136,26 +136,26 @@ QString DriveDirectory(QChar letter)
 Location Resolve(const QString& drivePath)
 {
     if (!IsDrivePath(drivePath))
-        raise(ErrNo::BadFileName, QStringLiteral("Bad file name or number"), drivePath);
+        raiseBadName();
     const qsizetype colon = drivePath.indexOf(QLatin1Char(':'));
     const QChar letter = colon == 1 ? drivePath[0] : QChar();
     if (!((letter >= QLatin1Char('A') && letter <= QLatin1Char('Z')) ||
           (letter >= QLatin1Char('a') && letter <= QLatin1Char('z'))))
-        raise(ErrNo::BadFileName, QStringLiteral("Bad file name or number"), drivePath);
+        raiseBadName();
     const QString name = drivePath.mid(colon + 2);
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
         name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
         name.contains(QChar(0)))
-        raise(ErrNo::BadFileName, QStringLiteral("Bad file name or number"), drivePath);
+        raiseBadName();
 
     const QString directory = DriveDirectory(letter);
     if (directory.isEmpty())
-        raise(ErrNo::DeviceUnavailable, QStringLiteral("Device unavailable"), drivePath);
-    CheckReady(directory, drivePath);
+        throw AppError(ErrNo::DeviceUnavailable, QStringLiteral("Device unavailable"));
+    CheckReady(directory);
     return {canonical(directory), name};
 }
 
-void CheckReady(const QString& directory, const QString& drivePath)
+void CheckReady(const QString& directory)
 {
     const QString path = canonical(directory);
     QString mountPoint;
@@ -164,9 +164,9 @@ void CheckReady(const QString& directory, const QString& drivePath)
             mountPoint = point;
     }
     if (!mountPoint.isEmpty() && isDirectory(mountPoint) && !isMounted(mountPoint))
-        raise(ErrNo::DiskNotReady, QStringLiteral("Disk not ready"), drivePath);
+        throw AppError(ErrNo::DiskNotReady, QStringLiteral("Disk not ready"));
     if (!isDirectory(path))
-        raise(ErrNo::DeviceUnavailable, QStringLiteral("Device unavailable"), drivePath);
+        throw AppError(ErrNo::DeviceUnavailable, QStringLiteral("Device unavailable"));
 }
 
 void setFstabPath(const QString& path)

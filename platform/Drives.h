@@ -19,7 +19,8 @@
 // "A:\December052026a.mdb" is the file December052026a.mdb in A's directory.
 // The FileSystem operations accept drive paths wherever they accept a path.
 //
-// Failures, as the run-time library numbers them:
+// Failures, as the run-time library numbers and describes them (the
+// description is the quoted text alone):
 //   52 "Bad file name or number": a text in the drive form whose letter is
 //      empty, blank or not a letter, or whose name is empty, "." or "..", or
 //      holds a slash or a backslash (":\x", " :\x", "A:\", "A:\a/b");
@@ -55,9 +56,8 @@ QString DriveDirectory(QChar letter);
 Location Resolve(const QString& drivePath);
 
 // Raises 68 or 71 when the drive's directory cannot be used now (the medium
-// may have been taken out during a copy); returns when it can. drivePath
-// names the drive in the error's description.
-void CheckReady(const QString& directory, const QString& drivePath);
+// may have been taken out during a copy); returns when it can.
+void CheckReady(const QString& directory);
 
 // Test support: the file-system table read for the mount points; the empty
 // text restores /etc/fstab.

@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,14 +33,11 @@ void syncFile(const QString& path)
     }
 }
 
-[[noreturn]] void raiseRename(int err, const QString& target)
+[[noreturn]] void raiseRename(int err)
 {
     if (err == EACCES || err == EPERM || err == EROFS)
-        throw AppError(ErrNo::PermissionDenied,
-                       QStringLiteral("Permission denied: %1").arg(target));
-    throw AppError(ErrNo::PathFileAccessError,
-                   QStringLiteral("Path/File access error: %1 (%2)")
-                       .arg(target, QString::fromLocal8Bit(std::strerror(err))));
+        throw AppError(ErrNo::PermissionDenied, QStringLiteral("Permission denied"));
+    throw AppError(ErrNo::PathFileAccessError, QStringLiteral("Path/File access error"));
 }
 
 } // namespace
@@ -63,7 +59,7 @@ void ReplaceFile(const QString& replacement, const QString& target)
         return;
     }
     if (errno != EXDEV)
-        raiseRename(errno, target);
+        raiseRename(errno);
 
     // Another file system: copy beside the target first, then rename there.
     const QString sibling = target + QStringLiteral(".new");
@@ -74,7 +70,7 @@ void ReplaceFile(const QString& replacement, const QString& target)
     if (::rename(QFile::encodeName(sibling).constData(), to.constData()) != 0) {
         const int err = errno;
         ::unlink(QFile::encodeName(sibling).constData());
-        raiseRename(err, target);
+        raiseRename(err);
     }
     syncDirectoryOf(target);
     ::unlink(from.constData());

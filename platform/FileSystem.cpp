@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio> // renameat2
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -17,7 +18,7 @@ namespace FileSystem {
 
 namespace {
 
-constexpr int DeviceIOError = 57; // "Device I/O error"
+constexpr int DeviceIOError = 57;
 constexpr size_t BufferSize = 1 << 16;
 
 QByteArray native(const QString& path)
@@ -31,54 +32,92 @@ std::function<void(const QString&)>& readBackHook()
     return hook;
 }
 
-// The run-time library's number and text for a failed system call.
-[[noreturn]] void raiseErrno(int err, const QString& path)
+std::function<int(PublishStep)>& publishHook()
 {
-    switch (err) {
-    case ENOENT:
-        throw AppError(ErrNo::FileNotFound, QStringLiteral("File not found: %1").arg(path));
-    case ENOTDIR:
-        throw AppError(ErrNo::PathNotFound, QStringLiteral("Path not found: %1").arg(path));
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        throw AppError(ErrNo::PermissionDenied, QStringLiteral("Permission denied: %1").arg(path));
-    case ENOSPC:
-    case EDQUOT:
-        throw AppError(ErrNo::DiskFull, QStringLiteral("Disk full: %1").arg(path));
-    case EEXIST:
-        throw AppError(ErrNo::FileAlreadyExists,
-                       QStringLiteral("File already exists: %1").arg(path));
-    case ENXIO:
-    case ENODEV:
-        throw AppError(ErrNo::DeviceUnavailable,
-                       QStringLiteral("Device unavailable: %1").arg(path));
-    case EIO:
-        throw AppError(DeviceIOError, QStringLiteral("Device I/O error: %1").arg(path));
-    case ENAMETOOLONG:
-        throw AppError(ErrNo::BadFileName, QStringLiteral("Bad file name or number: %1").arg(path));
+    static std::function<int(PublishStep)> hook;
+    return hook;
+}
+
+// The run-time library's description of a number: what the operator reads
+// under "Error description is listed below."
+QString errorText(int number)
+{
+    switch (number) {
+    case ErrNo::BadFileName:
+        return QStringLiteral("Bad file name or number");
+    case ErrNo::FileNotFound:
+        return QStringLiteral("File not found");
+    case DeviceIOError:
+        return QStringLiteral("Device I/O error");
+    case ErrNo::FileAlreadyExists:
+        return QStringLiteral("File already exists");
+    case ErrNo::DiskFull:
+        return QStringLiteral("Disk full");
+    case ErrNo::DeviceUnavailable:
+        return QStringLiteral("Device unavailable");
+    case ErrNo::PermissionDenied:
+        return QStringLiteral("Permission denied");
+    case ErrNo::DiskNotReady:
+        return QStringLiteral("Disk not ready");
+    case ErrNo::PathNotFound:
+        return QStringLiteral("Path not found");
     default:
-        throw AppError(ErrNo::PathFileAccessError,
-                       QStringLiteral("Path/File access error: %1 (%2)")
-                           .arg(path, QString::fromLocal8Bit(std::strerror(err))));
+        return QStringLiteral("Path/File access error");
     }
 }
 
-// ENOENT on the destination side means its directory is missing.
-[[noreturn]] void raiseDestinationErrno(int err, const QString& path)
+[[noreturn]] void raise(int number)
 {
-    if (err == ENOENT)
-        throw AppError(ErrNo::PathNotFound, QStringLiteral("Path not found: %1").arg(path));
-    raiseErrno(err, path);
+    throw AppError(number, errorText(number));
+}
+
+// The run-time library's number for a failed system call.
+int numberOf(int err)
+{
+    switch (err) {
+    case ENOENT:
+        return ErrNo::FileNotFound;
+    case ENOTDIR:
+        return ErrNo::PathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ErrNo::PermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+        return ErrNo::DiskFull;
+    case EEXIST:
+        return ErrNo::FileAlreadyExists;
+    case ENXIO:
+    case ENODEV:
+        return ErrNo::DeviceUnavailable;
+    case EIO:
+        return DeviceIOError;
+    case ENAMETOOLONG:
+        return ErrNo::BadFileName;
+    default:
+        return ErrNo::PathFileAccessError;
+    }
+}
+
+[[noreturn]] void raiseErrno(int err)
+{
+    raise(numberOf(err));
+}
+
+// ENOENT on the destination side means its directory is missing.
+[[noreturn]] void raiseDestinationErrno(int err)
+{
+    raise(err == ENOENT ? ErrNo::PathNotFound : numberOf(err));
 }
 
 // A failure on a drive: a full medium is 61 whatever else; otherwise a medium
 // taken out (or a drive gone) is told as such before the system's own reason.
-[[noreturn]] void raiseDriveErrno(int err, const Drives::Location& target, const QString& drivePath)
+[[noreturn]] void raiseDriveErrno(int err, const Drives::Location& target)
 {
     if (err != ENOSPC && err != EDQUOT && err != EROFS && err != EACCES && err != EPERM)
-        Drives::CheckReady(target.directory, drivePath);
-    raiseDestinationErrno(err, drivePath);
+        Drives::CheckReady(target.directory);
+    raiseDestinationErrno(err);
 }
 
 class Fd
@@ -124,19 +163,18 @@ ssize_t readFull(int fd, char* buffer, size_t size)
     return static_cast<ssize_t>(done);
 }
 
-[[noreturn]] void raiseSourceRead(const QString& source)
+[[noreturn]] void raiseSourceRead()
 {
-    throw AppError(ErrNo::PathFileAccessError,
-                   QStringLiteral("Path/File access error: reading %1").arg(source));
+    raise(ErrNo::PathFileAccessError);
 }
 
-void copyBytes(int in, int out, const QString& source, const RaiseWrite& raiseWrite)
+void copyBytes(int in, int out, const RaiseWrite& raiseWrite)
 {
     std::unique_ptr<char[]> buffer(new char[BufferSize]);
     for (;;) {
         const ssize_t n = readFull(in, buffer.get(), BufferSize);
         if (n < 0)
-            raiseSourceRead(source);
+            raiseSourceRead();
         if (n == 0)
             return;
         const char* p = buffer.get();
@@ -161,26 +199,25 @@ int openSource(const QString& source)
     const QString path = Drives::IsDrivePath(source) ? Drives::Resolve(source).filePath() : source;
     int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        raiseErrno(errno, source);
+        raiseErrno(errno);
     struct stat st = {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
-        throw AppError(ErrNo::PathFileAccessError,
-                       QStringLiteral("Path/File access error: %1 is a directory").arg(source));
+        raise(ErrNo::PathFileAccessError);
     }
     return fd;
 }
 
 // Opening the source itself for writing would empty it before it is read.
-void refuseCopyOntoItself(int in, const QString& destinationFile, const QString& destination)
+// name is looked up in directory (a descriptor, or AT_FDCWD for a path) with
+// lookupFlags as fstatat takes them.
+void refuseCopyOntoItself(int in, int directory, const char* name, int lookupFlags)
 {
     struct stat from = {};
     struct stat to = {};
-    if (::fstat(in, &from) == 0 && ::stat(native(destinationFile).constData(), &to) == 0 &&
+    if (::fstat(in, &from) == 0 && ::fstatat(directory, name, &to, lookupFlags) == 0 &&
         from.st_dev == to.st_dev && from.st_ino == to.st_ino)
-        throw AppError(
-            ErrNo::PathFileAccessError,
-            QStringLiteral("Path/File access error: %1 is the file being copied").arg(destination));
+        raise(ErrNo::PathFileAccessError);
 }
 
 // The local path of a path or drive path (raising the drive's errors).
@@ -191,14 +228,13 @@ QString localPath(const QString& path)
 
 // Whether the written file holds exactly the source's bytes, as read from the
 // medium rather than from what the system still has in memory.
-bool readsBackSame(int in, int directory, const QByteArray& name, const QString& source,
-                   const RaiseWrite& raiseRead)
+bool readsBackSame(int in, int directory, const QByteArray& name, const RaiseWrite& raiseRead)
 {
     if (::lseek(in, 0, SEEK_SET) != 0)
-        raiseSourceRead(source);
-    Fd back(::openat(directory, name.constData(), O_RDONLY | O_CLOEXEC));
+        raiseSourceRead();
+    Fd back(::openat(directory, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (back.get() < 0) {
-        if (errno == ENOENT)
+        if (errno == ENOENT || errno == ELOOP)
             return false;
         raiseRead(errno);
     }
@@ -208,7 +244,7 @@ bool readsBackSame(int in, int directory, const QByteArray& name, const QString&
     for (;;) {
         const ssize_t n = readFull(in, expected.get(), BufferSize);
         if (n < 0)
-            raiseSourceRead(source);
+            raiseSourceRead();
         const ssize_t m = readFull(back.get(), found.get(), BufferSize);
         if (m < 0)
             raiseRead(errno);
@@ -226,6 +262,70 @@ void syncDirectory(int directory, const RaiseWrite& raiseWrite)
         raiseWrite(errno);
 }
 
+// Runs one step of publishing a copy (or the test's stand-in for it): 0 when
+// it succeeded, else the system's error number.
+int publishStep(PublishStep step, const std::function<int()>& call)
+{
+    if (publishHook()) {
+        if (const int err = publishHook()(step))
+            return err;
+    }
+    return call() == 0 ? 0 : errno;
+}
+
+// Writes a new file at target (which must not exist) with the bytes of the
+// file at temporary, and flushes it. A failure removes what was made.
+void copyUnderNewName(const QByteArray& temporary, const QByteArray& target, const RaiseWrite& fail)
+{
+    Fd in(::open(temporary.constData(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0)
+        fail(errno);
+    Fd out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  S_IRUSR | S_IWUSR));
+    if (out.get() < 0)
+        fail(errno);
+    try {
+        copyBytes(in.get(), out.get(), fail);
+        if (::fsync(out.get()) != 0)
+            fail(errno);
+        if (::close(out.release()) != 0)
+            fail(errno);
+    } catch (...) {
+        ::unlink(target.constData());
+        throw;
+    }
+}
+
+// Gives the written and flushed temporary the name target, never replacing a
+// file of that name (58). Afterwards the temporary is gone.
+void publish(const QByteArray& temporary, const QByteArray& target, const RaiseWrite& fail)
+{
+    // A hard link makes the name appear with the whole file behind it and
+    // fails when the name exists.
+    int err = publishStep(PublishStep::Link,
+                          [&] { return ::link(temporary.constData(), target.constData()); });
+    if (err == 0) {
+        ::unlink(temporary.constData());
+        return;
+    }
+    // File systems without hard links (FAT on a stick, some network shares)
+    // can still rename without replacing.
+    if (err != EPERM && err != EOPNOTSUPP && err != ENOTSUP && err != EMLINK && err != EXDEV)
+        fail(err);
+    err = publishStep(PublishStep::Rename, [&] {
+        return ::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(),
+                           RENAME_NOREPLACE);
+    });
+    if (err == 0)
+        return;
+    if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP && err != ENOTSUP)
+        fail(err);
+    // Neither: the file is written once more under its name, created only if
+    // the name is free.
+    copyUnderNewName(temporary, target, fail);
+    ::unlink(temporary.constData());
+}
+
 } // namespace
 
 QString Dir(const QString& path, int attributes)
@@ -239,10 +339,10 @@ QString Dir(const QString& path, int attributes)
             const Drives::Location target = Drives::Resolve(path);
             file = target.filePath();
             name = target.name;
-        } catch (const AppError& e) {
-            if (e.Number() == ErrNo::BadFileName)
-                throw;
-            return QString(); // no drive, or no medium in it: nothing is there
+        } catch (const AppError&) {
+            // A malformed drive path names nothing; no drive, or no medium in
+            // it: nothing is there.
+            return QString();
         }
     }
     struct stat st = {};
@@ -260,12 +360,9 @@ void MkDir(const QString& path)
 {
     if (::mkdir(native(localPath(path)).constData(), 0777) != 0) {
         const int err = errno;
-        if (err == ENOENT)
-            throw AppError(ErrNo::PathNotFound, QStringLiteral("Path not found: %1").arg(path));
         if (err == EEXIST)
-            throw AppError(ErrNo::PathFileAccessError,
-                           QStringLiteral("Path/File access error: %1 exists").arg(path));
-        raiseErrno(err, path);
+            raise(ErrNo::PathFileAccessError);
+        raiseDestinationErrno(err);
     }
 }
 
@@ -276,16 +373,15 @@ void FileCopy(const QString& source, const QString& destination)
         return;
     }
     Fd in(openSource(source));
-    refuseCopyOntoItself(in.get(), destination, destination);
     const QByteArray target = native(destination);
+    refuseCopyOntoItself(in.get(), AT_FDCWD, target.constData(), 0);
     Fd out(::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (out.get() < 0)
-        raiseDestinationErrno(errno, destination);
+        raiseDestinationErrno(errno);
     try {
-        copyBytes(in.get(), out.get(), source,
-                  [&](int err) { raiseDestinationErrno(err, destination); });
+        copyBytes(in.get(), out.get(), [](int err) { raiseDestinationErrno(err); });
         if (::close(out.release()) != 0)
-            raiseDestinationErrno(errno, destination);
+            raiseDestinationErrno(errno);
     } catch (...) {
         ::unlink(target.constData());
         throw;
@@ -297,37 +393,35 @@ void FileCopyNew(const QString& source, const QString& destination)
     Fd in(openSource(source));
     const QString local = localPath(destination);
     const QByteArray target = native(local);
+    const RaiseWrite fail = [](int err) { raiseDestinationErrno(err); };
 
     // The copy is written under a private temporary name beside the
-    // destination and then linked to its name in one step: the name appears
-    // only with the whole file behind it, and never replaces a file that
-    // another program made meanwhile (link fails when the name exists).
+    // destination and then published under its name (see publish).
     const QFileInfo info(local);
     QByteArray temporary = native(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
                                   QStringLiteral(".XXXXXX"));
     Fd out(::mkostemp(temporary.data(), O_CLOEXEC));
     if (out.get() < 0)
-        raiseDestinationErrno(errno, destination);
+        fail(errno);
     try {
-        if (::fchmod(out.get(), S_IRUSR | S_IWUSR) != 0)
-            raiseDestinationErrno(errno, destination);
-        copyBytes(in.get(), out.get(), source,
-                  [&](int err) { raiseDestinationErrno(err, destination); });
+        // mkostemp made it owner-only already, up to the umask; a file system
+        // without permission bits may refuse the change.
+        if (::fchmod(out.get(), S_IRUSR | S_IWUSR) != 0 && errno != EPERM && errno != EOPNOTSUPP)
+            fail(errno);
+        copyBytes(in.get(), out.get(), fail);
         if (::fsync(out.get()) != 0)
-            raiseDestinationErrno(errno, destination);
+            fail(errno);
         if (::close(out.release()) != 0)
-            raiseDestinationErrno(errno, destination);
-        if (::link(temporary.constData(), target.constData()) != 0)
-            raiseDestinationErrno(errno, destination);
+            fail(errno);
+        publish(temporary, target, fail);
     } catch (...) {
         ::unlink(temporary.constData());
         throw;
     }
-    ::unlink(temporary.constData());
     Fd directory(
         ::open(native(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.get() >= 0)
-        syncDirectory(directory.get(), [&](int err) { raiseDestinationErrno(err, destination); });
+        syncDirectory(directory.get(), fail);
 }
 
 bool FileCopyToDrive(const QString& source, const QString& destination)
@@ -335,20 +429,25 @@ bool FileCopyToDrive(const QString& source, const QString& destination)
     // Every check that can fail without writing comes first: the drive, the
     // source, the drive's directory.
     const Drives::Location target = Drives::Resolve(destination);
-    const RaiseWrite fail = [&](int err) { raiseDriveErrno(err, target, destination); };
+    const RaiseWrite fail = [&](int err) { raiseDriveErrno(err, target); };
     Fd in(openSource(source));
     Fd directory(::open(native(target.directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.get() < 0)
         fail(errno);
-    refuseCopyOntoItself(in.get(), target.filePath(), destination);
-
     const QByteArray name = native(target.name);
-    Fd out(::openat(directory.get(), name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                    0666));
+    refuseCopyOntoItself(in.get(), directory.get(), name.constData(), AT_SYMLINK_NOFOLLOW);
+
+    // Whatever has the name on the medium goes first: a link there could lead
+    // the copy onto a file of this machine, a pipe would never take it. The
+    // copy is always a new file.
+    if (::unlinkat(directory.get(), name.constData(), 0) != 0 && errno != ENOENT)
+        fail(errno);
+    Fd out(::openat(directory.get(), name.constData(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (out.get() < 0)
         fail(errno);
     try {
-        copyBytes(in.get(), out.get(), source, fail);
+        copyBytes(in.get(), out.get(), fail);
         if (::fsync(out.get()) != 0)
             fail(errno);
         if (::close(out.release()) != 0)
@@ -356,7 +455,7 @@ bool FileCopyToDrive(const QString& source, const QString& destination)
         syncDirectory(directory.get(), fail);
         if (readBackHook())
             readBackHook()(target.filePath());
-        if (readsBackSame(in.get(), directory.get(), name, source, fail))
+        if (readsBackSame(in.get(), directory.get(), name, fail))
             return true;
     } catch (...) {
         ::unlinkat(directory.get(), name.constData(), 0);
@@ -375,22 +474,27 @@ void Kill(const QString& path)
     const QByteArray file = native(localPath(path));
     struct stat st = {};
     if (::stat(file.constData(), &st) == 0 && S_ISDIR(st.st_mode))
-        throw AppError(ErrNo::FileNotFound, QStringLiteral("File not found: %1").arg(path));
+        raise(ErrNo::FileNotFound);
     if (::unlink(file.constData()) != 0)
-        raiseErrno(errno, path);
+        raiseErrno(errno);
 }
 
 std::int64_t FileLen(const QString& path)
 {
     struct stat st = {};
     if (::stat(native(localPath(path)).constData(), &st) != 0)
-        raiseErrno(errno, path);
+        raiseErrno(errno);
     return static_cast<std::int64_t>(st.st_size);
 }
 
 void setReadBackHook(std::function<void(const QString&)> hook)
 {
     readBackHook() = std::move(hook);
+}
+
+void setPublishHook(std::function<int(PublishStep)> hook)
+{
+    publishHook() = std::move(hook);
 }
 
 } // namespace FileSystem

@@ -8,23 +8,24 @@
 // 52 "Bad file name or number", 53 "File not found", 57 "Device I/O error",
 // 58 "File already exists", 61 "Disk full", 68 "Device unavailable",
 // 70 "Permission denied", 71 "Disk not ready", 75 "Path/File access error",
-// 76 "Path not found". The description is the error's text, a colon and the
-// path as the caller gave it.
+// 76 "Path not found". The description is that text alone, as the operator
+// reads it after the number in a message.
 //
 // Paths are this platform's paths ("/srv/site/temp"). A path that begins with
 // a drive letter, a colon and a backslash ("A:\December052026a.mdb") is a
 // drive path: a file in the directory that stands for the drive (Drives.h).
-// Every operation below takes drive paths and raises the drive's own errors
-// for them (52 bad drive path, 68 device unavailable, 71 disk not ready).
+// Every operation below takes drive paths and, except Dir, raises the drive's
+// own errors for them (52 bad drive path, 68 device unavailable, 71 disk not
+// ready).
 namespace FileSystem {
 
 inline constexpr int vbNormal = 0;
 inline constexpr int vbDirectory = 16;
 
 // The name part of path when a file exists there (attributes 0), or a file or
-// directory (attributes 16); the empty text otherwise. Never raises for a
-// missing path; for a drive path the empty text also stands for a drive that
-// is unavailable or not ready, and only a malformed drive path raises (52).
+// directory (attributes 16); the empty text otherwise. Never raises: for a
+// drive path the empty text also stands for a malformed drive path and for a
+// drive that is unavailable or not ready.
 QString Dir(const QString& path, int attributes = vbNormal);
 
 // Makes one directory; fails (76) when its parent is missing, (75) when it exists.
@@ -38,10 +39,11 @@ void MkDir(const QString& path);
 // destination afterwards finds no file.
 void FileCopy(const QString& source, const QString& destination);
 
-// Copies a closed file to a drive path ("A:\December052026a.mdb"), replacing
-// a file of that name on the medium, and checks it there: the file and its
-// directory are flushed to the device, then the file is read back and
-// compared with the source.
+// Copies a closed file to a drive path ("A:\December052026a.mdb") and checks
+// it there: the file and its directory are flushed to the device, then the
+// file is read back and compared with the source. Whatever has the name on
+// the medium (a file, a symbolic link, a pipe) is removed first and the copy
+// is created as a new file: a link there is never followed.
 // Returns true when the copy is on the medium and reads back the same; false
 // when it read back different, in which case it has been removed from the
 // medium. Raises
@@ -56,6 +58,11 @@ bool FileCopyToDrive(const QString& source, const QString& destination);
 // Copies a closed file to a destination that must not exist yet (58 "File
 // already exists" when it does), created readable and writable by the owner
 // only; the copy is on disk when it returns. A failed copy leaves no file.
+// The copy is written under a temporary name beside the destination and given
+// its name by a hard link or, on a file system without hard links, by a
+// rename that does not replace, so that the name appears with the whole file
+// behind it. Where neither exists the file is created under its name (only if
+// the name is free) and written once more.
 void FileCopyNew(const QString& source, const QString& destination);
 
 // Deletes a file (53 when absent).
@@ -69,5 +76,16 @@ std::int64_t FileLen(const QString& path);
 // change the file there to stand for a medium that does not keep what was
 // written. An empty function removes the hook.
 void setReadBackHook(std::function<void(const QString& writtenFile)> hook);
+
+// Test support: the steps by which FileCopyNew gives the copy its name. The
+// hook runs before each; a nonzero result makes the step fail with that errno
+// value without running it (EPERM for Link stands for a file system without
+// hard links). An empty function removes the hook.
+enum class PublishStep
+{
+    Link,
+    Rename
+};
+void setPublishHook(std::function<int(PublishStep step)> hook);
 
 } // namespace FileSystem

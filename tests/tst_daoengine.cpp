@@ -2,6 +2,7 @@
 #include "packaging/DaoEngine.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -146,6 +147,11 @@ class TestDaoEngine : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        // As on an SQLite built without URI file names by default: the
+        // engine has to ask for them itself where it uses them.
+        QCOMPARE(sqlite3_shutdown(), SQLITE_OK);
+        QCOMPARE(sqlite3_config(SQLITE_CONFIG_URI, 0), SQLITE_OK);
+        QCOMPARE(sqlite3_initialize(), SQLITE_OK);
         QVERIFY(m_dir.isValid());
         Dao::SetLockWait(200);
     }
@@ -511,10 +517,40 @@ private Q_SLOTS:
         rs->Collect("date_exam", QDateTime::currentDateTime());
         rs->Update();
         db->Execute("DELETE * FROM tblOther;");
+        // A commit must survive a power cut: the connection flushes the
+        // directory too once the journal is gone (synchronous EXTRA, 3). A
+        // test can only read the setting back, and see that the file keeps
+        // its journal mode.
+        QCOMPARE(
+            db->OpenRecordset("SELECT * FROM pragma_synchronous;")->Value("synchronous").toInt(),
+            3);
         db->Close();
         RawDb raw(file);
         QCOMPARE(raw.text("PRAGMA journal_mode"), journal);
         QCOMPARE(raw.text("SELECT count(*) FROM tblTest"), "4");
+    }
+
+    void namesWithUriCharactersAreFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("relative");
+        QTest::newRow("hash and question mark") << "site #2?mode=ro.mdb" << false;
+        QTest::newRow("percent") << "a%20b.mdb" << false;
+        QTest::newRow("relative, beginning with file:") << "file:local.mdb" << true;
+    }
+    void namesWithUriCharactersAreFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, relative);
+        const QString file = makeTests(name, 2);
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+        DBEngine engine;
+        auto db = engine.Workspaces(0).OpenDatabase(relative ? name : file);
+        QVERIFY(QDir::setCurrent(previous));
+        db->Execute("DELETE * FROM tblTest WHERE test_id = 1;");
+        db->Close();
+        QCOMPARE(RawDb(file).text("SELECT count(*) FROM tblTest"), "1");
     }
 
     void appendFromCopiesTheMembersInOrder_data()

@@ -7,8 +7,21 @@
 #include "platform/SettingsStore.h"
 
 #include <QtTest>
+#include <functional>
+#include <sys/stat.h>
 
 namespace {
+
+// The error an action raised; number 0 when it raised none.
+AppError ErrorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const AppError& e) {
+        return e;
+    }
+    return AppError(0, QString());
+}
 
 QStringList entries(const QString& directory)
 {
@@ -64,8 +77,10 @@ private slots:
     void noMediumIsDiskNotReady_data();
     void noMediumIsDiskNotReady();
     void mountedMediumIsUsed();
-    void fullMediumLeavesNoFile_data();
     void fullMediumLeavesNoFile();
+    void nameOnTheMediumIsReplacedNotFollowed_data();
+    void nameOnTheMediumIsReplacedNotFollowed();
+    void errorsCarryTheRunTimeDescriptions();
     void readOnlyMedium();
     void copyThatReadsBackDifferentIsRemoved_data();
     void copyThatReadsBackDifferentIsRemoved();
@@ -122,6 +137,7 @@ void TestDrives::badDrivePaths_data()
     QTest::newRow("dot dot") << QString("A:\\..");
     QTest::newRow("slash in name") << QString("A:\\../escaped.mdb");
     QTest::newRow("backslash in name") << QString("A:\\sub\\x.mdb");
+    QTest::newRow("directory written with a backslash") << QString("C:\\SiteData\\");
 }
 
 void TestDrives::badDrivePaths()
@@ -132,7 +148,12 @@ void TestDrives::badDrivePaths()
              ErrNo::BadFileName);
     QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopyToDrive(site.package, destination); }),
              ErrNo::BadFileName);
-    QCOMPARE(ErrorNumberOf([&] { FileSystem::Dir(destination); }), ErrNo::BadFileName);
+    QCOMPARE(ErrorNumberOf([&] { FileSystem::FileLen(destination); }), ErrNo::BadFileName);
+    // Dir never raises: such a path names nothing.
+    QString found = "not asked";
+    QCOMPARE(ErrorNumberOf([&] { found = FileSystem::Dir(destination, FileSystem::vbDirectory); }),
+             0);
+    QCOMPARE(found, QString());
     QCOMPARE(ErrorNumberOf([&] { FileSystem::Kill(destination); }), ErrNo::BadFileName);
     QCOMPARE(entries(site.driveA), QStringList());
     QCOMPARE(entries(site.env.root()).contains("escaped.mdb"), false);
@@ -202,30 +223,93 @@ void TestDrives::mountedMediumIsUsed()
     QCOMPARE(ReadTestFile(site.onDrive()), site.bytes);
 }
 
-void TestDrives::fullMediumLeavesNoFile_data()
-{
-    QTest::addColumn<bool>("tmpfs");
-    QTest::newRow("small medium") << true;
-    QTest::newRow("entry pointing at /dev/full") << false;
-}
-
 void TestDrives::fullMediumLeavesNoFile()
 {
-    QFETCH(bool, tmpfs);
     DriveSite site(300000);
-    std::unique_ptr<ScratchMount> medium;
-    if (tmpfs) {
-        medium = std::make_unique<ScratchMount>(site.driveA, "size=64k");
-        if (!medium->ok())
-            QSKIP(qPrintable("cannot mount a tmpfs here: " + medium->error()));
-        WriteTestFile(site.onDrive(), "an earlier attempt");
-    } else {
-        QVERIFY(QFile::link("/dev/full", site.onDrive()));
-    }
+    ScratchMount medium(site.driveA, "size=64k");
+    if (!medium.ok())
+        QSKIP(qPrintable("a full medium is a small tmpfs, which cannot be mounted here: " +
+                         medium.error()));
+    WriteTestFile(site.onDrive(), "an earlier attempt");
     QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopy(site.package, OnA); }), ErrNo::DiskFull);
     QCOMPARE(FileSystem::Dir(OnA), QString());
     QCOMPARE(entries(site.driveA), QStringList());
     QCOMPARE(ReadTestFile(site.package), site.bytes);
+}
+
+void TestDrives::nameOnTheMediumIsReplacedNotFollowed_data()
+{
+    QTest::addColumn<QString>("entry"); // what has the package's name on the medium
+    QTest::newRow("link to a file of the machine") << "outside";
+    QTest::newRow("link to the package being copied") << "package";
+    QTest::newRow("link to a device") << "/dev/full";
+    QTest::newRow("link to nothing") << "dangling";
+    QTest::newRow("named pipe") << "fifo";
+}
+
+void TestDrives::nameOnTheMediumIsReplacedNotFollowed()
+{
+    QFETCH(QString, entry);
+    DriveSite site;
+    const QString outside = site.env.path("machine.cfg");
+    WriteTestFile(outside, "a file of the machine");
+    if (entry == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(site.onDrive()).constData(), 0600), 0);
+    else if (entry == "outside")
+        QVERIFY(QFile::link(outside, site.onDrive()));
+    else if (entry == "package")
+        QVERIFY(QFile::link(site.package, site.onDrive()));
+    else if (entry == "dangling")
+        QVERIFY(QFile::link(site.env.path("gone"), site.onDrive()));
+    else
+        QVERIFY(QFile::link(entry, site.onDrive()));
+
+    QVERIFY(FileSystem::FileCopyToDrive(site.package, OnA));
+    const QFileInfo copy(site.onDrive());
+    QVERIFY(!copy.isSymLink());
+    QVERIFY(copy.isFile());
+    QCOMPARE(ReadTestFile(site.onDrive()), site.bytes);
+    QCOMPARE(ReadTestFile(outside), QByteArray("a file of the machine"));
+    QCOMPARE(ReadTestFile(site.package), site.bytes);
+    QVERIFY(!QFileInfo::exists(site.env.path("gone")));
+    QCOMPARE(entries(site.driveA), QStringList{PackageName});
+}
+
+void TestDrives::errorsCarryTheRunTimeDescriptions()
+{
+    DriveSite site;
+    SettingsStore::SaveSetting("QTM Assistant", "Drives", "B", site.env.path("no-such-dir"));
+    const QString notMounted = site.env.path("floppy1");
+    QDir().mkpath(notMounted);
+    site.setFstab("/dev/fd1 " + QFile::encodeName(notMounted) + " auto rw,user,noauto 0 0\n");
+    SettingsStore::SaveSetting("QTM Assistant", "Drives", "D", notMounted);
+    WriteTestFile(site.env.path("taken.mdb"), "taken");
+    QVERIFY(QFile::link("/dev/full", site.env.path("full.mdb")));
+
+    using namespace FileSystem;
+    const QString package = site.package;
+    const struct
+    {
+        std::function<void()> action;
+        int number;
+        const char* description;
+    } cases[] = {
+        {[] { FileCopy(QString(), " :\\x.mdb"); }, 52, "Bad file name or number"},
+        {[&] { FileCopy(package, "A:\\"); }, 52, "Bad file name or number"},
+        {[&] { Kill(site.env.path("none.mdb")); }, 53, "File not found"},
+        {[&] { FileCopyNew(package, site.env.path("taken.mdb")); }, 58, "File already exists"},
+        {[&] { FileCopy(package, site.env.path("full.mdb")); }, 61, "Disk full"},
+        {[&] { FileCopy(package, "B:\\x.mdb"); }, 68, "Device unavailable"},
+        {[&] { FileCopy(package, "D:\\x.mdb"); }, 71, "Disk not ready"},
+        {[&] { MkDir(site.driveA); }, 75, "Path/File access error"},
+        {[&] { FileCopy(package, package); }, 75, "Path/File access error"},
+        {[&] { FileCopy(package, site.env.path("no/x.mdb")); }, 76, "Path not found"},
+    };
+    for (const auto& c : cases) {
+        const AppError e = ErrorOf(c.action);
+        QCOMPARE(e.Number(), c.number);
+        QCOMPARE(e.Description(), QString(c.description));
+    }
 }
 
 void TestDrives::readOnlyMedium()
@@ -237,8 +321,9 @@ void TestDrives::readOnlyMedium()
             QSKIP("running as root without the right to mount: permission bits are not enforced");
         QVERIFY(QFile::setPermissions(site.driveA, QFile::ReadOwner | QFile::ExeOwner));
     }
-    QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopy(site.package, OnA); }),
-             ErrNo::PermissionDenied);
+    const AppError e = ErrorOf([&] { FileSystem::FileCopy(site.package, OnA); });
+    QCOMPARE(e.Number(), ErrNo::PermissionDenied);
+    QCOMPARE(e.Description(), QString("Permission denied"));
     QCOMPARE(entries(site.driveA), QStringList());
     QFile::setPermissions(site.driveA, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }

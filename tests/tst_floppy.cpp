@@ -1,4 +1,5 @@
 // The floppy panel: the copy onto drive A or B, its messages and retries.
+#include "ScratchMount.h"
 #include "SiteFixture.h"
 #include "TestSupport.h"
 #include "WizardRun.h"
@@ -148,12 +149,12 @@ void TestFloppy::failuresExplainAndKeepRunning_data()
         << " "
         << ""
         << "Error accessing floppy drive. Error description is listed below." + QString(CR) + CR +
-               "52  ";
+               "52  Bad file name or number";
     QTest::newRow("empty letter")
         << ""
         << ""
         << "Error accessing floppy drive. Error description is listed below." + QString(CR) + CR +
-               "52  ";
+               "52  Bad file name or number";
 }
 
 void TestFloppy::failuresExplainAndKeepRunning()
@@ -189,15 +190,19 @@ void TestFloppy::failuresExplainAndKeepRunning()
 void TestFloppy::fullMediumLeavesNoFile()
 {
     FloppyPanel p;
-    // The medium's directory entry points at a device that is always full.
-    QVERIFY(QFile::link("/dev/full", p.onFloppy()));
+    // A medium far smaller than the package.
+    ScratchMount medium(p.driveA, "size=16k");
+    if (!medium.ok())
+        QSKIP(qPrintable("a full medium is a small tmpfs, which cannot be mounted here: " +
+                         medium.error()));
+    QVERIFY(QFileInfo(mdlGlobal::strPackagePath).size() > 16 * 1024);
     p.copy("A");
     QCOMPARE(MessageBox::history().size(), 1);
     QCOMPARE(MessageBox::history().first().text,
              "There is not enough space on the floppy you inserted." + QString(CR) +
                  "Make sure you have inserted a blank formatted disk, and try again.");
     QCOMPARE(p.label("lblCopyMsg")->text(), QString("Floppy Drive Error ..."));
-    QVERIFY(!QFileInfo::exists(p.onFloppy()) && !QFileInfo(p.onFloppy()).isSymLink());
+    QVERIFY(!QFileInfo::exists(p.onFloppy()));
 }
 
 void TestFloppy::copyThatDoesNotReadBackIsRemoved()

@@ -98,6 +98,13 @@ void TestInstallCheck::failureTable_data()
         << file
         << QByteArray(Section + "UninstallString=/u $ROOT/site/INSTALL.LOGINSTALL.LOG.old\n")
         << true << 0L << "$ROOT/site/" << false << "" << 0;
+    // An entry written on the other system: a drive path, which names no
+    // directory here.
+    QTest::newRow("Windows-style entry")
+        << file
+        << QByteArray(Section +
+                      "UninstallString=C:\\\\WINDOWS\\\\UNINST.EXE C:\\\\SiteData\\\\INSTALL.LOG\n")
+        << true << 0L << "C:\\SiteData\\" << true << ExpectedPlace << 0;
     // The read stores at most 255 bytes with the terminating zero.
     QTest::newRow("254 bytes fit")
         << file << Section << true << 0L << "$ROOT/site/" << false << "" << 254;

@@ -86,6 +86,9 @@ private slots:
     void fileCopyReadOnlyDirectory();
     void fileCopyFailureLeavesNoFile();
     void fileCopyNew();
+    void fileCopyNewWithoutHardLinks_data();
+    void fileCopyNewWithoutHardLinks();
+    void fileCopyNewRewriteThatRunsOutOfSpace();
     void killAndFileLen();
 
     void messageBoxQueueAndHistory();
@@ -106,6 +109,7 @@ void TestPlatform::cleanup()
 {
     MessageBox::setBackend({});
     MessageBox::clearQueuedAnswers();
+    FileSystem::setPublishHook({});
 }
 
 // ---- settings store -------------------------------------------------------
@@ -321,6 +325,74 @@ void TestPlatform::fileCopyNew()
     QCOMPARE(ErrorNumberOf(
                  [&] { FileSystem::FileCopyNew(env.path("src.mdb"), env.path("none/new.mdb")); }),
              ErrNo::PathNotFound);
+}
+
+void TestPlatform::fileCopyNewWithoutHardLinks_data()
+{
+    // The errno values the hook makes the steps fail with (0: the step runs).
+    QTest::addColumn<int>("linkError");
+    QTest::addColumn<int>("renameError");
+    QTest::newRow("no hard links (FAT)") << EPERM << 0;
+    QTest::newRow("links not supported") << EOPNOTSUPP << 0;
+    QTest::newRow("too many links") << EMLINK << 0;
+    QTest::newRow("neither links nor an exclusive rename") << EPERM << EINVAL;
+    QTest::newRow("an old kernel without the rename") << EXDEV << ENOSYS;
+}
+
+void TestPlatform::fileCopyNewWithoutHardLinks()
+{
+    QFETCH(int, linkError);
+    QFETCH(int, renameError);
+    TestEnv env;
+    QDir().mkpath(env.path("data"));
+    QByteArray bytes(200000, 'p');
+    bytes[150000] = 'q';
+    WriteTestFile(env.path("src.mdb"), bytes);
+    WriteTestFile(env.path("data/taken.mdb"), "taken");
+    QList<FileSystem::PublishStep> steps;
+    FileSystem::setPublishHook([&](FileSystem::PublishStep step) {
+        steps << step;
+        return step == FileSystem::PublishStep::Link ? linkError : renameError;
+    });
+    ::umask(022);
+
+    FileSystem::FileCopyNew(env.path("src.mdb"), env.path("data/new.mdb"));
+    QCOMPARE(steps, (QList{FileSystem::PublishStep::Link, FileSystem::PublishStep::Rename}));
+    QCOMPARE(ReadTestFile(env.path("data/new.mdb")), bytes);
+    struct stat st = {};
+    QCOMPARE(::lstat(QFile::encodeName(env.path("data/new.mdb")).constData(), &st), 0);
+    QVERIFY(S_ISREG(st.st_mode));
+    QCOMPARE(st.st_mode & 07777, mode_t(0600));
+
+    // A name that is taken is never replaced, and nothing is left behind.
+    QCOMPARE(ErrorNumberOf(
+                 [&] { FileSystem::FileCopyNew(env.path("src.mdb"), env.path("data/taken.mdb")); }),
+             ErrNo::FileAlreadyExists);
+    QCOMPARE(ReadTestFile(env.path("data/taken.mdb")), QByteArray("taken"));
+    QCOMPARE(
+        QDir(env.path("data")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        (QStringList{"new.mdb", "taken.mdb"}));
+}
+
+void TestPlatform::fileCopyNewRewriteThatRunsOutOfSpace()
+{
+    TestEnv env;
+    QDir().mkpath(env.path("stick"));
+    WriteTestFile(env.path("src.mdb"), QByteArray(150000, 'p'));
+    // Room for the temporary copy but not for writing it a second time.
+    ScratchMount stick(env.path("stick"), "size=256k");
+    if (!stick.ok())
+        QSKIP(qPrintable("a small medium is a tmpfs, which cannot be mounted here: " +
+                         stick.error()));
+    FileSystem::setPublishHook([](FileSystem::PublishStep step) {
+        return step == FileSystem::PublishStep::Link ? EPERM : EINVAL;
+    });
+    QCOMPARE(ErrorNumberOf(
+                 [&] { FileSystem::FileCopyNew(env.path("src.mdb"), env.path("stick/new.mdb")); }),
+             ErrNo::DiskFull);
+    QCOMPARE(
+        QDir(env.path("stick")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList());
 }
 
 void TestPlatform::killAndFileLen()
