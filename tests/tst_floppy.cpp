@@ -172,8 +172,7 @@ void TestFloppy::failuresExplainAndKeepRunning()
     }
     p.copy(letter);
     QCOMPARE(MessageBox::history().size(), 1);
-    QVERIFY2(MessageBox::history().first().text.startsWith(message),
-             qPrintable(MessageBox::history().first().text));
+    QCOMPARE(MessageBox::history().first().text, message);
     QCOMPARE(MessageBox::history().first().style, 48);
     QCOMPARE(p.label("lblCopyMsg")->text(), QString("Floppy Drive Error ..."));
     QVERIFY(p.label("lblCopyMsg")->isVisible());

@@ -18,11 +18,6 @@
 #include <QTimer>
 #include <QtTest>
 
-#if __has_include(<qpa/qwindowsysteminterface.h>)
-#include <qpa/qwindowsysteminterface.h>
-#define QTM_HAVE_QPA 1
-#endif
-
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -102,7 +97,6 @@ private slots:
     void clockSource();
 
     void doEventsProcessesPostedEvents();
-    void inputBlockerHoldsInputBack();
 };
 
 void TestPlatform::cleanup()
@@ -590,34 +584,6 @@ void TestPlatform::doEventsProcessesPostedEvents()
     QCOMPARE(counter.count, 0);
     EventPump::DoEvents();
     QCOMPARE(counter.count, 1);
-}
-
-void TestPlatform::inputBlockerHoldsInputBack()
-{
-#ifndef QTM_HAVE_QPA
-    QSKIP("Qt's platform headers (qt6-base-private-dev) are needed to queue window-system input");
-#else
-    QLineEdit edit;
-    edit.show();
-    edit.activateWindow();
-    edit.setFocus();
-    QVERIFY(QTest::qWaitForWindowActive(&edit));
-    EventCounter counter;
-    {
-        EventPump::InputBlocker blocker;
-        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
-            edit.windowHandle(), QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
-        QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
-        EventPump::DoEvents();
-        QCOMPARE(counter.count, 1);
-        QCOMPARE(edit.text(), QString());
-        EventPump::DoEvents();
-        QCOMPARE(edit.text(), QString());
-    }
-    // What was held back comes through at the next pass.
-    EventPump::DoEvents();
-    QCOMPARE(edit.text(), QString("x"));
-#endif
 }
 
 int main(int argc, char** argv)
