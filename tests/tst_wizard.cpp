@@ -59,6 +59,13 @@ struct Wizard
     void escape() const { QTest::keyClick(form.get(), Qt::Key_Escape); }
 };
 
+// Begin, then OK: the floppy panel is on show.
+void ReachFloppyPanel(const Wizard& w)
+{
+    w.button("cmdBegin")->click();
+    w.button("cmdCancelOK")->click();
+}
+
 // The four ways an operator asks to leave, as a data column "how".
 void AddWaysToClose()
 {
@@ -144,6 +151,7 @@ void TestWizard::nothingToPackage()
     SiteMaker::Options options = SiteFixture::smallSite(3, 2, 1);
     options.logRows.append({QDateTime(QDate(2026, 12, 1), QTime(8, 0)), 3, 2, 1});
     SiteFixture site(env, options);
+    Sql::Exec(site.templateDb(), "INSERT INTO tblCandidate (ss_no) VALUES ('left by a run')");
     Wizard w;
     QCOMPARE(w.label("lblMsg")->text(),
              QString("There are no new students or test scores to package."));
@@ -380,8 +388,7 @@ void TestWizard::okSwitchesToTheFloppyPanel()
     FixClockOnPackagingDay();
     SiteFixture site(env);
     Wizard w;
-    w.button("cmdBegin")->click();
-    w.button("cmdCancelOK")->click();
+    ReachFloppyPanel(w);
     QVERIFY(w.get<QWidget>("pctCopy")->isVisible());
     QVERIFY(!w.get<QWidget>("pctMain")->isVisible());
     QVERIFY(w.action("mnu_exit")->isEnabled());
@@ -456,8 +463,7 @@ void TestWizard::driveLetterKeys()
     FixClockOnPackagingDay();
     SiteFixture site(env);
     Wizard w;
-    w.button("cmdBegin")->click();
-    w.button("cmdCancelOK")->click();
+    ReachFloppyPanel(w);
     auto* letter = w.get<QLineEdit>("txtDriveLetter");
     letter->setFocus();
     letter->setSelection(0, 1);
@@ -487,8 +493,7 @@ void TestWizard::quitAsksUnlessDone()
     SiteFixture site(env);
     SettingsStore::SaveSetting("QTM Assistant", "Drives", "B", env.path("no-drive-b"));
     Wizard w;
-    w.button("cmdBegin")->click();
-    w.button("cmdCancelOK")->click();
+    ReachFloppyPanel(w);
     if (before == "no drive") {
         w.get<QLineEdit>("txtDriveLetter")->setText("B");
         w.button("cmdCopy")->click();
@@ -509,8 +514,7 @@ void TestWizard::copyPanelCloseAsksAndReleasesHelpOnce()
     FixClockOnPackagingDay();
     SiteFixture site(env);
     Wizard w;
-    w.button("cmdBegin")->click();
-    w.button("cmdCancelOK")->click();
+    ReachFloppyPanel(w);
     const QString question = kQuitQuestion + QChar(13) + "A floppy has not been created.";
 
     // Esc from the drive-letter box presses Quit.
@@ -539,8 +543,7 @@ void TestWizard::pasteDoesNotReachTheDriveLetter()
     FixClockOnPackagingDay();
     SiteFixture site(env);
     Wizard w;
-    w.button("cmdBegin")->click();
-    w.button("cmdCancelOK")->click();
+    ReachFloppyPanel(w);
     auto* letter = w.get<QLineEdit>("txtDriveLetter");
     QGuiApplication::clipboard()->setText("c");
     letter->setFocus();
