@@ -53,7 +53,9 @@ bool samePath(const QStringList& stored, const QStringList& wanted, qsizetype co
     return true;
 }
 
-// "dword:" and eight hexadecimal digits is a 32-bit number; anything else is text.
+// "dword:" and eight hexadecimal digits is a 32-bit number; "hex:" and bytes
+// in hexadecimal, separated by commas (none at all for a value of no bytes),
+// is binary data; anything else is text.
 Value toValue(const QVariant& stored)
 {
     QString text;
@@ -71,6 +73,22 @@ Value toValue(const QVariant& stored)
             value.data.resize(4);
             for (int i = 0; i < 4; ++i)
                 value.data[i] = static_cast<char>((number >> (8 * i)) & 0xFF);
+            return value;
+        }
+    }
+    if (text.startsWith(QStringLiteral("hex:"), Qt::CaseInsensitive)) {
+        QByteArray bytes;
+        bool ok = true;
+        const QString list = text.mid(4).remove(QLatin1Char(' '));
+        for (const QString& part : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            bool byteOk = false;
+            const uint byte = part.toUInt(&byteOk, 16);
+            ok = ok && byteOk && byte <= 0xFF;
+            bytes.append(static_cast<char>(byte));
+        }
+        if (ok) {
+            value.type = REG_BINARY;
+            value.data = bytes;
             return value;
         }
     }

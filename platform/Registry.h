@@ -23,7 +23,9 @@
 // value with commas is read as its parts joined by ", ". A '%' in a section
 // or value name is written %25. Text is handed out as UTF-8 bytes with a
 // terminating zero (REG_SZ); "dword:" followed by eight hexadecimal digits is
-// a 32-bit number (REG_DWORD, four bytes, least significant first).
+// a 32-bit number (REG_DWORD, four bytes, least significant first); "hex:"
+// followed by bytes in hexadecimal separated by commas is binary data
+// (REG_BINARY), "hex:" alone a value of no bytes.
 //
 // The calls return the platform's status codes: 0 done, 2 key or value
 // absent, 5 the file cannot be read, 6 a handle that is not open, 87 a
@@ -48,6 +50,7 @@ inline constexpr long ERROR_INVALID_PARAMETER = 87;
 inline constexpr long ERROR_MORE_DATA = 234;
 
 inline constexpr std::uint32_t REG_SZ = 1;
+inline constexpr std::uint32_t REG_BINARY = 3;
 inline constexpr std::uint32_t REG_DWORD = 4;
 
 // Full path of the INI file that stands for HKEY_LOCAL_MACHINE.

@@ -131,6 +131,11 @@ void TestAbout::sysInfo_data()
     QTest::newRow("program does not start") << loc1 << false << false << "/opt/sysinfo/show";
     QTest::newRow("location 1 empty") << "[SOFTWARE\\Microsoft\\Shared Tools\\MSINFO]\nPATH=\n"
                                       << false << false << "";
+    // A value of no bytes has no last byte to look at: the lookup fails as a
+    // whole, location 2 is not asked, and the one message is shown.
+    QTest::newRow("location 1 of zero bytes")
+        << "[SOFTWARE\\Microsoft\\Shared Tools\\MSINFO]\nPATH=hex:\n" + loc2 << true << true
+        << QString();
     // 1023 characters and the terminating zero fill the buffer exactly; one
     // more does not fit, and location 2 is asked.
     const QString fits = "/" + QString(1022, 'x');
