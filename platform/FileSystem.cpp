@@ -194,6 +194,16 @@ void copyBytes(int in, int out, const RaiseWrite& raiseWrite)
     }
 }
 
+// Copies in to out, flushes out to its device and closes it.
+void copyAndFlush(int in, Fd& out, const RaiseWrite& raiseWrite)
+{
+    copyBytes(in, out.get(), raiseWrite);
+    if (::fsync(out.get()) != 0)
+        raiseWrite(errno);
+    if (::close(out.release()) != 0)
+        raiseWrite(errno);
+}
+
 int openSource(const QString& source)
 {
     const QString path = Drives::IsDrivePath(source) ? Drives::Resolve(source).filePath() : source;
@@ -285,11 +295,7 @@ void copyUnderNewName(const QByteArray& temporary, const QByteArray& target, con
     if (out.get() < 0)
         fail(errno);
     try {
-        copyBytes(in.get(), out.get(), fail);
-        if (::fsync(out.get()) != 0)
-            fail(errno);
-        if (::close(out.release()) != 0)
-            fail(errno);
+        copyAndFlush(in.get(), out, fail);
     } catch (...) {
         ::unlink(target.constData());
         throw;
@@ -408,11 +414,7 @@ void FileCopyNew(const QString& source, const QString& destination)
         // without permission bits may refuse the change.
         if (::fchmod(out.get(), S_IRUSR | S_IWUSR) != 0 && errno != EPERM && errno != EOPNOTSUPP)
             fail(errno);
-        copyBytes(in.get(), out.get(), fail);
-        if (::fsync(out.get()) != 0)
-            fail(errno);
-        if (::close(out.release()) != 0)
-            fail(errno);
+        copyAndFlush(in.get(), out, fail);
         publish(temporary, target, fail);
     } catch (...) {
         ::unlink(temporary.constData());
@@ -447,11 +449,7 @@ bool FileCopyToDrive(const QString& source, const QString& destination)
     if (out.get() < 0)
         fail(errno);
     try {
-        copyBytes(in.get(), out.get(), fail);
-        if (::fsync(out.get()) != 0)
-            fail(errno);
-        if (::close(out.release()) != 0)
-            fail(errno);
+        copyAndFlush(in.get(), out, fail);
         syncDirectory(directory.get(), fail);
         if (readBackHook())
             readBackHook()(target.filePath());

@@ -267,12 +267,8 @@ void TestPackaging::archiveUsesTheInstallationsDirectory()
     TestEnv env;
     FixClockOnPackagingDay();
     SiteFixture site(env);
-    // No setting: start-up found the data directory through the installation.
-    QFile::remove(env.configHome() + "/zvk_qtm.ini");
-    WriteTestFile(env.systemConfig() + "/HKEY_LOCAL_MACHINE.ini",
-                  "[Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\ZVK QTM Database "
-                  "System]\nUninstallString=/usr/bin/zvk-uninstall " +
-                      site.dir().toUtf8() + "/INSTALL.LOG\n");
+    // No setting: start-up finds the data directory through the installation.
+    site.FindThroughInstallation(env);
     QVERIFY(StartWizard());
     FakeProgressView progress;
     QVERIFY(mdlDatabase::CopyNewRecords(progress) > 0);

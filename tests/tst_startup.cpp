@@ -157,10 +157,7 @@ void TestStartup::locateFallsBackOnTheInstallation()
     QVERIFY(!mdlDatabase::LocateDataFiles(literal));
     QCOMPARE(literal.errMsg, missing.errMsg);
 
-    WriteTestFile(env.systemConfig() + "/HKEY_LOCAL_MACHINE.ini",
-                  "[Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\ZVK QTM Database "
-                  "System]\nUninstallString=/usr/bin/zvk-uninstall " +
-                      site.dir().toUtf8() + "/INSTALL.LOG\n");
+    site.FindThroughInstallation(env);
     FakeStartupView found;
     QVERIFY(mdlDatabase::LocateDataFiles(found));
     QCOMPARE(strLocalPath, site.dir() + "/dbLocal.mdb");

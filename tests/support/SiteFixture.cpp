@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "platform/SettingsStore.h"
 
+#include <QFile>
 #include <QStringList>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -17,6 +18,15 @@ SiteFixture::SiteFixture(const TestEnv& env, const SiteMaker::Options& options)
 }
 
 SiteFixture::SiteFixture(const TestEnv& env) : SiteFixture(env, smallSite()) {}
+
+void SiteFixture::FindThroughInstallation(const TestEnv& env) const
+{
+    QFile::remove(env.configHome() + QStringLiteral("/zvk_qtm.ini"));
+    WriteTestFile(env.systemConfig() + QStringLiteral("/HKEY_LOCAL_MACHINE.ini"),
+                  "[Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\ZVK QTM Database "
+                  "System]\nUninstallString=/usr/bin/zvk-uninstall " +
+                      m_dir.toUtf8() + "/INSTALL.LOG\n");
+}
 
 SiteMaker::Options SiteFixture::smallSite(int candidates, int tests, int qtmTests)
 {

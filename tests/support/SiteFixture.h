@@ -24,6 +24,10 @@ public:
     QString templateDb() const { return m_dir + QStringLiteral("/package/dbDistribute.mdb"); }
     QString repository() const { return m_dir + QStringLiteral("/Repository"); }
 
+    // Takes "localdb path" away and names the site in the database system's
+    // uninstall entry instead, as an installation without the setting has it.
+    void FindThroughInstallation(const TestEnv& env) const;
+
 private:
     QString m_dir;
 };
