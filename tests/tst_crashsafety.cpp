@@ -199,8 +199,7 @@ void TestCrashSafety::killJustAfterThePackageIsCommitted()
         // Killed at that moment, not a run that ended first: rows committed
         // to the package, and the window had not yet said so.
         const QString path = package();
-        caught = outcome.killed && hot && !outcome.output.contains("CREATED") &&
-                 !path.isEmpty() &&
+        caught = outcome.killed && hot && !outcome.output.contains("CREATED") && !path.isEmpty() &&
                  Sql::Count(path, "tblCandidate") + Sql::Count(path, "tblTest") > 0;
     }
     QVERIFY2(caught, "no run was killed between the package's commit and the end of the run");
