@@ -1,4 +1,5 @@
 // The archive's packages as the "copy an earlier package" window lists them.
+#include "ArchiveFixture.h"
 #include "SiteFixture.h"
 #include "TestSupport.h"
 
@@ -12,39 +13,6 @@
 using mdlDatabase::EarlierPackage;
 
 namespace {
-void SetMade(const QString& path, const QDateTime& made)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.setFileTime(made, QFileDevice::FileModificationTime));
-}
-
-// A package in the archive made from the site's template, with rows and a
-// time of writing of its own.
-void MakePackage(const SiteFixture& site, const QString& name, int candidates, int tests,
-                 const QDateTime& made)
-{
-    QVERIFY(QDir().mkpath(site.repository()));
-    const QString path = site.repository() + "/" + name;
-    QVERIFY(QFile::copy(site.templateDb(), path));
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    for (int i = 0; i < candidates; ++i)
-        Sql::Exec(path, QString("INSERT INTO tblCandidate (ss_no) VALUES ('%1')").arg(i));
-    for (int i = 0; i < tests; ++i)
-        Sql::Exec(path, QString("INSERT INTO tblTest (ss_no, Type) VALUES ('%1', '04050')").arg(i));
-    SetMade(path, made);
-}
-
-// Every file under dir with its bytes' hash, to show nothing was changed.
-QMap<QString, QByteArray> Snapshot(const QString& dir)
-{
-    QMap<QString, QByteArray> files;
-    for (const QFileInfo& entry : QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden |
-                                                          QDir::System | QDir::NoDotAndDotDot))
-        files.insert(entry.fileName(), entry.isFile() ? FileHash(entry.filePath()) : "dir");
-    return files;
-}
-
 QStringList Names(const QList<EarlierPackage>& packages)
 {
     QStringList names;
@@ -97,11 +65,11 @@ void TestEarlierPackages::listsNewestFirstWithCounts()
     TestEnv env;
     SiteFixture site(env);
     const QDateTime day(QDate(2026, 12, 5), QTime(14, 30, 15));
-    MakePackage(site, "November302026a.mdb", 4, 7, day.addDays(-5));
-    MakePackage(site, "December052026a.mdb", 1, 2, day);
-    MakePackage(site, "December052026b.mdb", 0, 3, day); // same second: the later letter
-    MakePackage(site, "December012026a.mdb", 2, 0, day.addDays(-4));
-    const auto before = Snapshot(site.repository());
+    MakeArchivedPackage(site, "November302026a.mdb", 4, 7, day.addDays(-5));
+    MakeArchivedPackage(site, "December052026a.mdb", 1, 2, day);
+    MakeArchivedPackage(site, "December052026b.mdb", 0, 3, day); // same second: the later letter
+    MakeArchivedPackage(site, "December012026a.mdb", 2, 0, day.addDays(-4));
+    const auto before = DirectorySnapshot(site.repository());
 
     const QList<EarlierPackage> packages = mdlDatabase::ListEarlierPackages(site.repository());
     QCOMPARE(Names(packages), QStringList({"December052026b.mdb", "December052026a.mdb",
@@ -116,7 +84,7 @@ void TestEarlierPackages::listsNewestFirstWithCounts()
     QCOMPARE(packages.first().tests, std::optional<qint64>(3));
 
     // Reading the counts leaves the archive as it was: no journal, no change.
-    QCOMPARE(Snapshot(site.repository()), before);
+    QCOMPARE(DirectorySnapshot(site.repository()), before);
 }
 
 void TestEarlierPackages::unreadablePackageKeepsItsPlace()
@@ -124,19 +92,19 @@ void TestEarlierPackages::unreadablePackageKeepsItsPlace()
     TestEnv env;
     SiteFixture site(env);
     const QDateTime day(QDate(2026, 12, 5), QTime(9, 0));
-    MakePackage(site, "December032026a.mdb", 1, 1, day.addDays(-2));
-    MakePackage(site, "December052026a.mdb", 2, 2, day);
+    MakeArchivedPackage(site, "December032026a.mdb", 1, 1, day.addDays(-2));
+    MakeArchivedPackage(site, "December052026a.mdb", 2, 2, day);
     // Not a database, and a database without the package's tables.
     const QString garbage = site.repository() + "/December042026a.mdb";
     WriteTestFile(garbage, QByteArray(4096, 'x'));
-    SetMade(garbage, day.addDays(-1));
+    SetFileWritten(garbage, day.addDays(-1));
     const QString foreign = site.repository() + "/December042026b.mdb";
     WriteTestFile(foreign, "");
     Sql::Exec(foreign, "CREATE TABLE other (x)");
-    SetMade(foreign, day.addDays(-1));
+    SetFileWritten(foreign, day.addDays(-1));
     // An empty file, as a disk that filled up might leave.
     WriteTestFile(site.repository() + "/December052026b.mdb", "");
-    const auto before = Snapshot(site.repository());
+    const auto before = DirectorySnapshot(site.repository());
 
     const QList<EarlierPackage> packages = mdlDatabase::ListEarlierPackages(site.repository());
     QCOMPARE(packages.size(), 5);
@@ -149,7 +117,7 @@ void TestEarlierPackages::unreadablePackageKeepsItsPlace()
          {"December042026a.mdb", "December042026b.mdb", "December052026b.mdb"}) {
         QVERIFY2(!byName[name].candidates && !byName[name].tests, qPrintable(name));
     }
-    QCOMPARE(Snapshot(site.repository()), before);
+    QCOMPARE(DirectorySnapshot(site.repository()), before);
 }
 
 void TestEarlierPackages::onlyPackagesAreListed()
@@ -157,7 +125,7 @@ void TestEarlierPackages::onlyPackagesAreListed()
     TestEnv env;
     SiteFixture site(env);
     const QDateTime day(QDate(2026, 12, 5), QTime(9, 0));
-    MakePackage(site, "December052026a.mdb", 1, 1, day);
+    MakeArchivedPackage(site, "December052026a.mdb", 1, 1, day);
     const QString repo = site.repository();
     WriteTestFile(repo + "/.December052026b.mdb.Ab12Cd", "work file of a killed run");
     WriteTestFile(repo + "/notes.txt", "x");

@@ -19,8 +19,11 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QtTest>
 #include <memory>
 
@@ -132,6 +135,10 @@ private slots:
     void allSetsEmptyAtBegin();
     void floppySizeBoundary_data();
     void floppySizeBoundary();
+    void copyEarlierPackageItem_data();
+    void copyEarlierPackageItem();
+    void earlierPackagesWindowLeavesTheWizardAsItWas_data();
+    void earlierPackagesWindowLeavesTheWizardAsItWas();
 };
 
 void TestWizard::startupProblemScreen_data()
@@ -798,6 +805,136 @@ void TestWizard::floppySizeBoundary()
     QCOMPARE(w.form->CurrentStep(), fits ? frmMain::Step::PackageCreated : frmMain::Step::TooLarge);
     QCOMPARE(w.label("lblPackageCreated")->isVisible(), fits);
     QCOMPARE(w.label("lblMsg")->isVisible(), !fits);
+}
+
+void TestWizard::copyEarlierPackageItem_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("start-up problem") << "start-up problem" << false;
+    QTest::newRow("nothing to package") << "nothing to package" << true;
+    QTest::newRow("ready") << "ready" << true;
+    QTest::newRow("during the run") << "during the run" << false;
+    QTest::newRow("package created") << "package created" << true;
+    QTest::newRow("too large") << "too large" << true;
+    QTest::newRow("floppy panel") << "floppy panel" << true;
+    QTest::newRow("during the floppy copy") << "during the floppy copy" << false;
+    QTest::newRow("after a floppy error") << "after a floppy error" << true;
+    QTest::newRow("copied") << "copied" << true;
+}
+
+void TestWizard::copyEarlierPackageItem()
+{
+    QFETCH(QString, state);
+    QFETCH(bool, enabled);
+    TestEnv env;
+    FixClockOnPackagingDay();
+    SiteMaker::Options options = SiteFixture::smallSite(state == "too large" ? 9000 : 3, 2, 1);
+    if (state == "nothing to package")
+        options.logRows.append({QDateTime(QDate(2026, 12, 1), QTime(8, 0)), 3, 2, 1});
+    SiteFixture site(env, options);
+    if (state == "start-up problem")
+        QVERIFY(QFile::remove(site.localDb()));
+    QDir().mkpath(env.path("floppy-a"));
+    SettingsStore::SaveSetting("QTM Assistant", "Drives", "A", env.path("floppy-a"));
+    SettingsStore::SaveSetting("QTM Assistant", "Drives", "B", env.path("no-drive-b"));
+    Wizard w;
+    QAction* item = w.action("mnu_copy_earlier");
+    QCOMPARE(item->text(), QString("&Copy an Earlier Package..."));
+
+    // The item sits above Exit, with a separator between them.
+    const QList<QAction*> file = w.get<QMenu>("mnu_file")->actions();
+    QCOMPARE(file.size(), 3);
+    QCOMPARE(file[0], item);
+    QVERIFY(file[1]->isSeparator());
+    QCOMPARE(file[2], w.action("mnu_exit"));
+
+    // A state in the middle of a run is seen from its first yield.
+    bool seen = true;
+    const auto whileRunning = [&] {
+        QTimer::singleShot(0, w.form.get(), [&] { seen = item->isEnabled(); });
+    };
+    if (state == "during the run")
+        whileRunning();
+    if (state != "start-up problem" && state != "nothing to package" && state != "ready")
+        w.button("cmdBegin")->click();
+    if (state == "during the run") {
+        QCOMPARE(seen, enabled);
+        return;
+    }
+    if (state == "too large")
+        QCOMPARE(w.form->CurrentStep(), frmMain::Step::TooLarge);
+    const QStringList onThePanel = {"floppy panel", "during the floppy copy",
+                                    "after a floppy error", "copied"};
+    if (onThePanel.contains(state))
+        w.button("cmdCancelOK")->click();
+    if (state == "during the floppy copy") {
+        whileRunning();
+        w.button("cmdCopy")->click();
+        QCOMPARE(seen, enabled);
+        return;
+    }
+    if (state == "after a floppy error" || state == "copied") {
+        w.get<QLineEdit>("txtDriveLetter")->setText(state == "copied" ? "A" : "B");
+        w.button("cmdCopy")->click();
+    }
+    QCOMPARE(item->isEnabled(), enabled);
+}
+
+void TestWizard::earlierPackagesWindowLeavesTheWizardAsItWas_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::newRow("ready") << "ready";
+    QTest::newRow("package created") << "package created";
+    QTest::newRow("floppy panel") << "floppy panel";
+}
+
+void TestWizard::earlierPackagesWindowLeavesTheWizardAsItWas()
+{
+    QFETCH(QString, state);
+    TestEnv env;
+    FixClockOnPackagingDay();
+    SiteFixture site(env);
+    Wizard w;
+    if (state != "ready")
+        w.button("cmdBegin")->click();
+    if (state == "floppy panel") {
+        w.button("cmdCancelOK")->click();
+        w.get<QLineEdit>("txtDriveLetter")->setText("B");
+    }
+    const frmMain::Step step = w.form->CurrentStep();
+    const bool exitEnabled = w.action("mnu_exit")->isEnabled();
+    QStringList shown;
+    for (QWidget* control : w.form->findChildren<QWidget*>())
+        if (control->isVisible())
+            shown << control->objectName();
+
+    // The window lists what the archive holds and goes with Esc.
+    QString listed;
+    QTimer::singleShot(0, w.form.get(), [&] {
+        QWidget* earlier = QApplication::activeModalWidget();
+        QVERIFY(earlier);
+        QCOMPARE(earlier->objectName(), QString("frmEarlierPackages"));
+        auto* list = earlier->findChild<QTreeWidget*>("lstPackages");
+        listed = list->topLevelItemCount() ? list->topLevelItem(0)->text(0) : "(none)";
+        QTest::keyClick(earlier, Qt::Key_Escape);
+    });
+    w.action("mnu_copy_earlier")->trigger();
+    QCOMPARE(listed, state == "ready" ? QString("(none)") : QString("December052026a.mdb"));
+
+    QVERIFY(w.open());
+    QCOMPARE(w.form->CurrentStep(), step);
+    QCOMPARE(w.action("mnu_exit")->isEnabled(), exitEnabled);
+    QStringList after;
+    for (QWidget* control : w.form->findChildren<QWidget*>())
+        if (control->isVisible())
+            after << control->objectName();
+    QCOMPARE(after, shown);
+    QVERIFY(MessageBox::history().isEmpty());
+    if (state == "ready")
+        QVERIFY(w.button("cmdBegin")->isEnabled());
+    if (state == "floppy panel")
+        QCOMPARE(w.get<QLineEdit>("txtDriveLetter")->text(), QString("B"));
 }
 
 QTEST_MAIN(TestWizard)

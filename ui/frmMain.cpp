@@ -7,12 +7,15 @@
 #include "runtime/Twips.h"
 #include "runtime/VbConvert.h"
 #include "ui/Caption.h"
+#include "ui/DriveLetterInput.h"
 #include "ui/FormHelpers.h"
 #include "ui/InputDropper.h"
 #include "ui/LayoutMainWindow.h"
 #include "ui/WallpaperBackdrop.h"
 #include "ui/frmAbout.h"
+#include "ui/frmEarlierPackages.h"
 #include "ui/mdlHelp.h"
+#include "wizard/EarlierPackages.h"
 #include "wizard/FloppyCopy.h"
 #include "wizard/ReportError.h"
 #include "wizard/mdlDatabase.h"
@@ -45,32 +48,6 @@ constexpr quint32 kNavy = 0x800000;
 constexpr quint32 kWhite = 0xFFFFFF;
 constexpr quint32 kTeal = 0x008080;
 constexpr qint64 kFloppyCapacity = 1400000;
-
-// The one rule for what the drive-letter box takes: the characters of
-// "A a B b" (the blank among them).
-bool DriveLetterCharacter(QChar c)
-{
-    return QStringLiteral("A a B b").contains(c, Qt::CaseSensitive);
-}
-
-// However text reaches the drive-letter box (typed, from an input method,
-// pasted, dropped), the box only ever holds one character that the key filter
-// lets through, or nothing.
-class DriveLetterValidator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
-        if (input.isEmpty())
-            return Acceptable;
-        if (input.size() == 1 && DriveLetterCharacter(input.at(0))) {
-            input = input.toUpper(); // as the key release makes it, for text without keys
-            return Acceptable;
-        }
-        return Invalid;
-    }
-};
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text)
 {
@@ -155,6 +132,12 @@ void frmMain::buildMenus()
 {
     QMenu* mnu_file = menuBar()->addMenu(QStringLiteral("&File"));
     mnu_file->setObjectName(QStringLiteral("mnu_file"));
+    mnu_copy_earlier = mnu_file->addAction(QStringLiteral("&Copy an Earlier Package..."));
+    mnu_copy_earlier->setObjectName(QStringLiteral("mnu_copy_earlier"));
+    mnu_copy_earlier->setEnabled(false);
+    connect(mnu_copy_earlier, &QAction::triggered, this, &frmMain::mnu_copy_earlier_Click);
+    QAction* mnu_file_sep = mnu_file->addSeparator();
+    mnu_file_sep->setObjectName(QStringLiteral("mnu_file_sep"));
     mnu_exit = mnu_file->addAction(QStringLiteral("&Exit"));
     mnu_exit->setObjectName(QStringLiteral("mnu_exit"));
     connect(mnu_exit, &QAction::triggered, this, &frmMain::mnu_exit_Click);
@@ -263,12 +246,8 @@ void frmMain::buildCopyPanel()
 
     txtDriveLetter = new QLineEdit(QStringLiteral("A"), pctCopy);
     txtDriveLetter->setObjectName(QStringLiteral("txtDriveLetter"));
-    txtDriveLetter->setMaxLength(1);
-    txtDriveLetter->setValidator(new DriveLetterValidator(txtDriveLetter));
-    txtDriveLetter->setAccessibleName(QStringLiteral("Floppy drive letter"));
+    SetUpDriveLetterBox(txtDriveLetter);
     Place(txtDriveLetter, 1920, 1320, 975, 285);
-    txtDriveLetter->setContextMenuPolicy(Qt::NoContextMenu);
-    txtDriveLetter->setAcceptDrops(false);
     txtDriveLetter->installEventFilter(this);
     lblLetterPrompt->setBuddy(txtDriveLetter);
 
@@ -331,6 +310,7 @@ void frmMain::Form_Load()
             else
                 ShowNothingToPackage();
         }
+        updateCopyEarlierItem();
         // Help works in every state, also after a start-up problem.
         mdlHelp::SetHelpFile(this);
     } catch (const AppError& error) {
@@ -359,12 +339,14 @@ void frmMain::cmdBegin_Click()
     if (m_running || CurrentStep() != Step::Ready || !cmdBegin->isEnabled())
         return;
     m_running = true;
+    updateCopyEarlierItem();
     // The window paints while the run works; what the operator clicks or
     // types meanwhile is dropped.
     m_inputDropper->Start();
     const auto done = qScopeGuard([this] {
         m_inputDropper->Stop();
         m_running = false;
+        updateCopyEarlierItem();
     });
     try {
         lblWorking->show();
@@ -496,6 +478,27 @@ void frmMain::mnu_about_Click()
     }
 }
 
+void frmMain::mnu_copy_earlier_Click()
+{
+    try {
+        if (!mnu_copy_earlier->isEnabled())
+            return;
+        {
+            frmEarlierPackages earlier(mdlDatabase::RepositoryDirectory(), this);
+            earlier.exec();
+        }
+        EventPump::DoEvents();
+    } catch (const AppError& error) {
+        ReportError(error);
+    }
+}
+
+void frmMain::updateCopyEarlierItem()
+{
+    mnu_copy_earlier->setEnabled(!m_running && CurrentStep() != Step::StartupProblem &&
+                                 !mdlDatabase::RepositoryDirectory().isEmpty());
+}
+
 void frmMain::mnu_help_contents_Click()
 {
     mdlHelp::ShowHelpContents();
@@ -536,10 +539,12 @@ void frmMain::cmdCopy_Click()
     if (m_running)
         return;
     m_running = true;
+    updateCopyEarlierItem();
     m_inputDropper->Start();
     const auto done = qScopeGuard([this] {
         m_inputDropper->Stop();
         m_running = false;
+        updateCopyEarlierItem();
     });
 
     SetCaption(lblCopyMsg, QStringLiteral("Working ..."));
@@ -595,10 +600,7 @@ void frmMain::txtDriveLetter_GotFocus()
 
 int frmMain::txtDriveLetter_KeyPress(int keyAscii)
 {
-    if (keyAscii != 8 &&
-        (keyAscii < 0 || keyAscii > 0xFFFF || !DriveLetterCharacter(QChar(keyAscii))))
-        return 0;
-    return keyAscii;
+    return DriveLetterKeyPress(keyAscii);
 }
 
 void frmMain::txtDriveLetter_KeyUp()
@@ -631,27 +633,12 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == txtDriveLetter) {
         switch (event->type()) {
-        case QEvent::KeyPress: {
-            auto* key = static_cast<QKeyEvent*>(event);
-            // Only typed letters come in: nothing is pasted into the box.
-            if (key->matches(QKeySequence::Paste))
+        case QEvent::KeyPress:
+            if (DropDriveLetterKey(
+                    txtDriveLetter, static_cast<QKeyEvent*>(event),
+                    [this](int keyAscii) { return txtDriveLetter_KeyPress(keyAscii); }))
                 return true;
-            const QString text = key->text();
-            // Only typed characters are filtered; movement and control keys
-            // pass. A key that types more than one code unit (a character
-            // outside the Basic Multilingual Plane) is no drive letter.
-            const bool control = text.size() == 1 &&
-                                 (text.at(0).unicode() < 32 || text.at(0).unicode() == 127) &&
-                                 text.at(0).unicode() != 13;
-            if (!text.isEmpty() && !control) {
-                if (text.size() != 1 || txtDriveLetter_KeyPress(text.at(0).unicode()) == 0)
-                    return true;
-                // A typed character replaces the one letter the box holds.
-                if (txtDriveLetter->selectedText().isEmpty() && !txtDriveLetter->text().isEmpty())
-                    txtDriveLetter->selectAll();
-            }
             break;
-        }
         case QEvent::KeyRelease:
             if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
                 txtDriveLetter_KeyUp();

@@ -52,6 +52,7 @@ public:
     void mnu_exit_Click();
     void Form_Unload(bool& cancel);
     void mnu_about_Click();
+    void mnu_copy_earlier_Click();
     void mnu_help_contents_Click();
     void mnu_showpaper_Click();
     void cmdCopy_Click();
@@ -87,6 +88,9 @@ private:
     void buildCopyPanel();
     void pressCancelButton();
     void closeWindow();
+    // Earlier packages can be copied once a data directory was found, while
+    // neither a packaging run nor a floppy copy is under way.
+    void updateCopyEarlierItem();
 
     WallpaperBackdrop* pctWallPaper = nullptr;
     QLabel* lblZVK = nullptr;
@@ -113,6 +117,7 @@ private:
     QPushButton* cmdCopy = nullptr;
     QPushButton* cmdQuit = nullptr;
 
+    QAction* mnu_copy_earlier = nullptr;
     QAction* mnu_exit = nullptr;
     QAction* mnu_showpaper = nullptr;
     QAction* mnu_help_contents = nullptr;
