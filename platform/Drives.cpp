@@ -1,6 +1,6 @@
 #include "platform/Drives.h"
 
-#include "app/AppError.h"
+#include "runtime/AppError.h"
 #include "platform/SettingsStore.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "platform/FileReplace.h"
 
-#include "app/AppError.h"
+#include "runtime/AppError.h"
 #include "platform/FileSystem.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "platform/FileSystem.h"
 
-#include "app/AppError.h"
+#include "runtime/AppError.h"
 #include "platform/Drives.h"
 
 #include <QFileInfo>

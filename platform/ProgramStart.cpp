@@ -1,6 +1,6 @@
 #include "platform/ProgramStart.h"
 
-#include "app/AppError.h"
+#include "runtime/AppError.h"
 
 #include <QProcess>
 

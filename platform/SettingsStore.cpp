@@ -1,6 +1,6 @@
 #include "platform/SettingsStore.h"
 
-#include "app/AppError.h"
+#include "runtime/AppError.h"
 
 #include <QDir>
 #include <QFile>

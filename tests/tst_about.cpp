@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "app/AppError.h"
+#include "runtime/AppError.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramStart.h"
 #include "platform/Registry.h"

@@ -7,7 +7,7 @@
 #include "TestSupport.h"
 #include "WizardRun.h"
 
-#include "app/mdlGlobal.h"
+#include "wizard/mdlGlobal.h"
 
 #include <QDir>
 #include <QElapsedTimer>

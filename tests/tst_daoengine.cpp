@@ -1,5 +1,5 @@
-#include "app/AppError.h"
-#include "packaging/DaoEngine.h"
+#include "runtime/AppError.h"
+#include "engine/DaoEngine.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "ScratchMount.h"
 #include "TestSupport.h"
 
-#include "app/AppError.h"
+#include "runtime/AppError.h"
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
 #include "platform/SettingsStore.h"

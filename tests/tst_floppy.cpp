@@ -4,7 +4,7 @@
 #include "TestSupport.h"
 #include "WizardRun.h"
 
-#include "app/mdlGlobal.h"
+#include "wizard/mdlGlobal.h"
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "help/HelpViewer.h"
-#include "help/mdlHelp.h"
+#include "ui/HelpViewer.h"
+#include "ui/mdlHelp.h"
 
 #include <QCoreApplication>
 #include <QDir>

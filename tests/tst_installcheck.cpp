@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "app/InstallationCheck.h"
+#include "wizard/InstallationCheck.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
 

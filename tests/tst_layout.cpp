@@ -1,11 +1,11 @@
 #include "TestSupport.h"
 
-#include "app/AppError.h"
-#include "app/MainLayout.h"
-#include "app/Twips.h"
-#include "app/VbConvert.h"
-#include "app/gui/LayoutMainWindow.h"
-#include "app/gui/OleColor.h"
+#include "runtime/AppError.h"
+#include "wizard/MainLayout.h"
+#include "runtime/Twips.h"
+#include "runtime/VbConvert.h"
+#include "ui/LayoutMainWindow.h"
+#include "ui/OleColor.h"
 #include "platform/MessageBox.h"
 #include "ui/WallpaperBackdrop.h"
 

@@ -4,8 +4,8 @@
 #include "TestSupport.h"
 #include "WizardRun.h"
 
-#include "app/mdlGlobal.h"
-#include "packaging/mdlDatabase.h"
+#include "wizard/mdlGlobal.h"
+#include "wizard/mdlDatabase.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 

@@ -1,14 +1,14 @@
 #include "ScratchMount.h"
 #include "TestSupport.h"
 
-#include "app/AppError.h"
+#include "runtime/AppError.h"
 #include "platform/Clock.h"
 #include "platform/EventPump.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/ProcessEnd.h"
 #include "platform/SettingsStore.h"
-#include "platform/gui/WidgetMessageBox.h"
+#include "ui/WidgetMessageBox.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "app/ReportError.h"
+#include "wizard/ReportError.h"
 #include "platform/MessageBox.h"
 
 #include <QtTest>

@@ -4,8 +4,8 @@
 #include "SiteFixture.h"
 #include "TestSupport.h"
 
-#include "app/mdlGlobal.h"
-#include "packaging/mdlDatabase.h"
+#include "wizard/mdlGlobal.h"
+#include "wizard/mdlDatabase.h"
 #include "platform/MessageBox.h"
 
 #include <QDir>

@@ -4,8 +4,8 @@
 #include "TestSupport.h"
 #include "WizardRun.h"
 
-#include "app/mdlGlobal.h"
-#include "help/mdlHelp.h"
+#include "wizard/mdlGlobal.h"
+#include "ui/mdlHelp.h"
 #include "platform/EventPump.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"

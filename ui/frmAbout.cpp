@@ -1,6 +1,6 @@
 #include "ui/frmAbout.h"
 
-#include "app/AppError.h"
+#include "runtime/AppError.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramStart.h"

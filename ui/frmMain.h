@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ViewInterfaces.h"
+#include "wizard/ViewInterfaces.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>

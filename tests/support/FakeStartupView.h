@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ViewInterfaces.h"
+#include "wizard/ViewInterfaces.h"
 
 // Records what the start-up procedures put on the window.
 struct FakeStartupView : IStartupView

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "app/AppError.h"
-#include "app/mdlGlobal.h"
+#include "runtime/AppError.h"
+#include "wizard/mdlGlobal.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/ProcessEnd.h"

@@ -1,7 +1,7 @@
 #include "WizardRun.h"
 
 #include "FakeStartupView.h"
-#include "packaging/mdlDatabase.h"
+#include "wizard/mdlDatabase.h"
 #include "platform/Clock.h"
 
 bool StartWizard()

@@ -11,10 +11,10 @@
 //
 //   qtm-bench-copy [--candidates N] [--tests N] [--qtm-tests N] [--rounds N] [--keep DIR]
 
-#include "app/ViewInterfaces.h"
-#include "app/mdlGlobal.h"
+#include "wizard/ViewInterfaces.h"
+#include "wizard/mdlGlobal.h"
 #include "benchsupport/BenchSupport.h"
-#include "packaging/mdlDatabase.h"
+#include "wizard/mdlDatabase.h"
 #include "sitemaker/SiteMaker.h"
 
 #include <QCommandLineParser>

@@ -8,10 +8,10 @@
 //
 //   qtm-bench-startup [--keep DIR] [--repetitions N] [--candidates N] [--tests N]
 
-#include "app/ViewInterfaces.h"
-#include "app/mdlGlobal.h"
+#include "wizard/ViewInterfaces.h"
+#include "wizard/mdlGlobal.h"
 #include "benchsupport/BenchSupport.h"
-#include "packaging/mdlDatabase.h"
+#include "wizard/mdlDatabase.h"
 #include "sitemaker/SiteMaker.h"
 
 #include <QCommandLineParser>

@@ -3,7 +3,7 @@
 // What the benchmark programs share: a window that shows nothing, pointing
 // the wizard at a site, and the median of a run's figures.
 
-#include "app/ViewInterfaces.h"
+#include "wizard/ViewInterfaces.h"
 
 #include <QString>
 #include <vector>

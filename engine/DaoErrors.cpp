@@ -1,0 +1,112 @@
+#include "engine/DaoErrors.h"
+
+#include "runtime/AppError.h"
+
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+void DaoErrors::fileNotFound(const QString& path)
+{
+    throw AppError(ErrNo::DbCannotOpen, QStringLiteral("Could not find file '%1'.").arg(path));
+}
+
+void DaoErrors::notADatabase(const QString& path)
+{
+    throw AppError(ErrNo::DbNotADatabase,
+                   QStringLiteral("Unrecognized database format '%1'.").arg(path));
+}
+
+void DaoErrors::locked(const QString& path)
+{
+    throw AppError(ErrNo::DbLocked,
+                   QStringLiteral("Couldn't use '%1'; the database is currently locked by "
+                                  "another program.")
+                       .arg(path));
+}
+
+void DaoErrors::noSuchTable(const QString& name)
+{
+    throw AppError(ErrNo::DbNoSuchTable,
+                   QStringLiteral("The database engine cannot find the input table or query "
+                                  "'%1'. Make sure it exists and that its name is spelled "
+                                  "correctly.")
+                       .arg(name));
+}
+
+void DaoErrors::itemNotFound(const QString& name)
+{
+    throw AppError(ErrNo::DbItemNotFound,
+                   QStringLiteral("Item '%1' not found in this collection.").arg(name));
+}
+
+void DaoErrors::noCurrentRecord()
+{
+    throw AppError(ErrNo::DbNoCurrentRecord, QStringLiteral("No current record."));
+}
+
+void DaoErrors::objectClosed()
+{
+    throw AppError(ErrNo::DbObjectClosed, QStringLiteral("Object invalid or no longer set."));
+}
+
+void DaoErrors::recordDeleted()
+{
+    throw AppError(ErrNo::DbRecordDeleted, QStringLiteral("Record is deleted."));
+}
+
+void DaoErrors::updateWithoutAddNew()
+{
+    throw AppError(ErrNo::DbUpdateWithoutAddNew,
+                   QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+}
+
+void DaoErrors::noTransaction()
+{
+    throw AppError(ErrNo::DbNoTransaction,
+                   QStringLiteral("You tried to commit or rollback a transaction without "
+                                  "first beginning a transaction."));
+}
+
+void DaoErrors::selectInExecute()
+{
+    throw AppError(ErrNo::DbSelectInExecute, QStringLiteral("Cannot execute a select query."));
+}
+
+void DaoErrors::invalidSql()
+{
+    throw AppError(ErrNo::DbInvalidSql,
+                   QStringLiteral("Invalid SQL statement; expected 'SELECT * FROM' a table."));
+}
+
+void DaoErrors::alreadyExists(const QString& path)
+{
+    throw AppError(ErrNo::DbAlreadyExists,
+                   QStringLiteral("Database already exists: '%1'.").arg(path));
+}
+
+void DaoErrors::fromSqlite(int rc, const QString& message, const QString& path)
+{
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        locked(path);
+    case SQLITE_NOTADB:
+        notADatabase(path);
+    case SQLITE_ERROR: {
+        static const QRegularExpression table(
+            QStringLiteral("^no such table: (?:main\\.|qtm_src\\d+\\.)?(.+)$"));
+        static const QRegularExpression column(
+            QStringLiteral("^(?:no such column: (.+)|table .+ has no column named (.+))$"));
+        QRegularExpressionMatch m = table.match(message);
+        if (m.hasMatch())
+            noSuchTable(m.captured(1));
+        m = column.match(message);
+        if (m.hasMatch())
+            itemNotFound(m.captured(1).isEmpty() ? m.captured(2) : m.captured(1));
+        break;
+    }
+    default:
+        break;
+    }
+    throw AppError(ErrNo::DbSqliteBase + rc, QStringLiteral("%1 ('%2')").arg(message, path));
+}

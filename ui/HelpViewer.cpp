@@ -1,0 +1,61 @@
+#include "ui/HelpViewer.h"
+
+#include <QFileInfo>
+#include <QScrollBar>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+const QString DefaultTitle = QStringLiteral("QTM Database Assistant Wizard Help");
+}
+
+HelpViewer::HelpViewer(QWidget* owner) : QWidget(owner, Qt::Window), m_browser(new QTextBrowser)
+{
+    setObjectName(QStringLiteral("HelpViewer"));
+    setWindowTitle(DefaultTitle);
+    m_browser->setObjectName(QStringLiteral("helpBrowser"));
+    m_browser->setOpenExternalLinks(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_browser);
+    resize(680, 620);
+}
+
+void HelpViewer::ShowContents(const QString& helpFile)
+{
+    m_helpFile = helpFile;
+    const QFileInfo info(helpFile);
+    if (helpFile.isEmpty() || !info.isFile()) {
+        ShowMissingFile(helpFile, QStringLiteral("The help file was not found at"));
+    } else if (!info.isReadable()) {
+        ShowMissingFile(helpFile, QStringLiteral("The help file cannot be read at"));
+    } else {
+        const QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
+        if (m_browser->source() == url)
+            m_browser->reload();
+        else
+            m_browser->setSource(url, QTextDocument::HtmlResource);
+        m_found = true;
+        const QString title = m_browser->documentTitle();
+        setWindowTitle(title.isEmpty() ? DefaultTitle : title);
+    }
+    // The contents page is the top of the file.
+    m_browser->verticalScrollBar()->setValue(0);
+    show();
+    raise();
+    activateWindow();
+    ++m_timesShown;
+}
+
+void HelpViewer::ShowMissingFile(const QString& helpFile, const QString& reason)
+{
+    m_found = false;
+    m_browser->setHtml(
+        QStringLiteral("<h2>Help file not found</h2>"
+                       "<p>%1 <b>%2</b>.</p>"
+                       "<p>The help file ZVKDb.hlp belongs in the program's folder, "
+                       "beside the program. Reinstall the program to restore it.</p>")
+            .arg(reason, helpFile.toHtmlEscaped()));
+    setWindowTitle(DefaultTitle);
+}

@@ -1,0 +1,87 @@
+#include "wizard/mdlDatabase.h"
+
+#include "wizard/InstallationCheck.h"
+#include "wizard/ReportError.h"
+#include "wizard/mdlGlobal.h"
+#include "platform/EventPump.h"
+#include "platform/FileSystem.h"
+#include "platform/SettingsStore.h"
+
+namespace mdlDatabase {
+
+QString NormaliseDirectory(const QString& directory)
+{
+    if (directory.isEmpty())
+        return directory;
+    const QChar last = directory.back();
+    if (last == QLatin1Char('/') || last == QLatin1Char(' ') || last == QLatin1Char('\\'))
+        return directory;
+    return directory + QLatin1Char('/');
+}
+
+bool LocateDataFiles(IStartupView& view)
+{
+    using namespace mdlGlobal;
+    try {
+        QString directory =
+            SettingsStore::GetSetting(QStringLiteral("zvk_qtm"), QStringLiteral("database"),
+                                      QStringLiteral("localdb path"), QStringLiteral("not there"));
+        if (directory == QLatin1String("not there")) {
+            if (InstallationMissing(directory, view)) {
+                view.ShowErrMsg();
+                EventPump::DoEvents();
+                return false;
+            }
+        }
+
+        directory = NormaliseDirectory(directory);
+        strLocalPath = directory;
+        strPackagePath = directory + QStringLiteral("package/");
+        strTempPath = directory + QStringLiteral("temp");
+
+        const bool packageDirectory =
+            !FileSystem::Dir(strPackagePath, FileSystem::vbDirectory).isEmpty();
+        if (packageDirectory && FileSystem::Dir(strTempPath, FileSystem::vbDirectory).isEmpty())
+            FileSystem::MkDir(strTempPath);
+        const QString repository = directory + QStringLiteral("Repository");
+        if (packageDirectory && FileSystem::Dir(repository, FileSystem::vbDirectory).isEmpty())
+            FileSystem::MkDir(repository);
+
+        bool failed = false;
+        if (!packageDirectory) {
+            view.SetErrMsgCaption(
+                QStringLiteral("Application's directory structure is invalid. Cannot process "
+                               "student information and test scores."));
+            failed = true;
+        }
+        if (!failed && FileSystem::Dir(strLocalPath + QStringLiteral("dbLocal.mdb")).isEmpty()) {
+            view.SetErrMsgCaption(QStringLiteral(
+                "Local database containing student records was not found. Click Exit, make sure "
+                "dbLocal.mdb is at the location shown below, and then run application again."));
+            view.SetPathNameCaption(strLocalPath);
+            failed = true;
+        }
+        if (!failed &&
+            FileSystem::Dir(strPackagePath + QStringLiteral("dbDistribute.mdb")).isEmpty()) {
+            view.SetErrMsgCaption(QStringLiteral(
+                "Package database file was not found. Click Exit, make sure dbDistribute.mdb is "
+                "at the location shown below, and then run application again."));
+            view.SetPathNameCaption(strPackagePath);
+            failed = true;
+        }
+        if (failed) {
+            view.ShowErrMsg();
+            view.ShowPathName();
+            EventPump::DoEvents();
+            return false;
+        }
+
+        strLocalPath += QStringLiteral("dbLocal.mdb");
+        strPackagePath += QStringLiteral("dbDistribute.mdb");
+        return true;
+    } catch (const AppError& error) {
+        ReportError(error);
+    }
+}
+
+} // namespace mdlDatabase

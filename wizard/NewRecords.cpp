@@ -1,0 +1,71 @@
+#include "wizard/mdlDatabase.h"
+
+#include "wizard/ReportError.h"
+#include "wizard/mdlGlobal.h"
+#include "runtime/VariantConvert.h"
+
+namespace mdlDatabase {
+
+namespace {
+bool IsMissingItem(const AppError& error)
+{
+    return error.Number() == ErrNo::DbItemNotFound || error.Number() == ErrNo::DbNoSuchTable;
+}
+
+bool IsEmpty(const Recordset& set)
+{
+    return set.Eof() && set.Bof();
+}
+} // namespace
+
+bool SelectNewRecords()
+{
+    using namespace mdlGlobal;
+    try {
+        rsTransLog = dbLocal->OpenRecordset(
+            QStringLiteral("SELECT * FROM tblTransactionLog ORDER BY tr_id;"), Dao::dbOpenDynaset);
+        if (IsEmpty(*rsTransLog)) {
+            lngTestIdEnd = -1;
+            lngCandIdEnd = -1;
+            lngQtmIdEnd = -1;
+        } else {
+            rsTransLog->MoveLast();
+            lngTestIdEnd = CLng(rsTransLog->Value(QStringLiteral("test_id_end")));
+            lngCandIdEnd = CLng(rsTransLog->Value(QStringLiteral("cand_id_end")));
+            lngQtmIdEnd = CLng(rsTransLog->Value(QStringLiteral("qtm_id_end")));
+        }
+
+        rsNewCandidate = dbLocal->OpenRecordset(
+            QStringLiteral("SELECT * FROM tblCandidate AS CD WHERE CD.candidate_id > ") +
+                QString::number(lngCandIdEnd) + QStringLiteral(" ORDER BY CD.candidate_id;"),
+            Dao::dbOpenDynaset);
+        rsNewTest = dbLocal->OpenRecordset(
+            QStringLiteral("SELECT * FROM tblTest AS TS WHERE TS.test_id > ") +
+                QString::number(lngTestIdEnd) + QStringLiteral(" ORDER BY TS.test_id;"),
+            Dao::dbOpenDynaset);
+        rsNewQtmTest = dbLocal->OpenRecordset(
+            QStringLiteral("SELECT * FROM tblQtmTest AS QTM WHERE QTM.test_id > ") +
+                QString::number(lngQtmIdEnd) + QStringLiteral(" ORDER BY QTM.test_id"),
+            Dao::dbOpenDynaset);
+    } catch (const AppError& error) {
+        if (IsMissingItem(error))
+            ReportError(error, QStringLiteral("PInvalid"));
+        ReportError(error);
+    }
+
+    try {
+        const bool testEof = rsNewTest->Eof();
+        const bool testBof = rsNewTest->Bof();
+        const bool candEof = rsNewCandidate->Eof();
+        const bool candBof = rsNewCandidate->Bof();
+        const bool qtmEof = rsNewQtmTest->Eof();
+        const bool qtmBof = rsNewQtmTest->Bof();
+        return !(testEof && testBof && candEof && candBof && qtmEof && qtmBof);
+    } catch (const AppError& error) {
+        if (IsMissingItem(error))
+            ReportError(error, QStringLiteral("DInvalid"));
+        ReportError(error);
+    }
+}
+
+} // namespace mdlDatabase

@@ -1,0 +1,133 @@
+#include "wizard/mdlDatabase.h"
+
+#include "wizard/ReportError.h"
+#include "wizard/mdlGlobal.h"
+#include "platform/EventPump.h"
+
+#include <array>
+#include <limits>
+
+namespace mdlDatabase {
+
+namespace {
+
+// The candidate columns copied as read, Null included.
+const std::array<QString, 11> kAsRead = {
+    QStringLiteral("ss_no"),      QStringLiteral("first_name"), QStringLiteral("last_name"),
+    QStringLiteral("birth_date"), QStringLiteral("sex"),        QStringLiteral("h_addr1"),
+    QStringLiteral("h_city"),     QStringLiteral("h_st"),       QStringLiteral("h_zip"),
+    QStringLiteral("h_phone"),    QStringLiteral("o_phone")};
+
+// The candidate columns whose Null becomes a zero-length text.
+const std::array<QString, 13> kNullAsEmpty = {
+    QStringLiteral("f_phone"),   QStringLiteral("race"),   QStringLiteral("o_name"),
+    QStringLiteral("o_addr1"),   QStringLiteral("o_city"), QStringLiteral("o_st"),
+    QStringLiteral("o_zip"),     QStringLiteral("email"),  QStringLiteral("cur_pos"),
+    QStringLiteral("cur_years"), QStringLiteral("juris"),  QStringLiteral("ty_org"),
+    QStringLiteral("stat")};
+
+const std::array<QString, 4> kTestColumns = {QStringLiteral("ss_no"), QStringLiteral("date_exam"),
+                                             QStringLiteral("total_answered"),
+                                             QStringLiteral("score")};
+
+bool IsEmpty(const Recordset& set)
+{
+    return set.Eof() && set.Bof();
+}
+
+ColumnCopy AsRead(const QString& column)
+{
+    return ColumnCopy{column, ColumnCopy::AsRead, column, {}};
+}
+
+std::int32_t AddCount(std::int32_t total, Recordset& set)
+{
+    if (IsEmpty(set))
+        return total;
+    set.MoveLast();
+    const qint64 sum = qint64(total) + set.RecordCount();
+    if (sum > std::numeric_limits<std::int32_t>::max())
+        throw AppError(ErrNo::Overflow, QStringLiteral("Overflow"));
+    return static_cast<std::int32_t>(sum);
+}
+
+} // namespace
+
+void OpenPackage()
+{
+    using namespace mdlGlobal;
+    try {
+        if (ArchivePackage(strPackagePath)) {
+            dbDistribute = wsMain->OpenDatabase(strPackagePath);
+            rsPkgCandidate = dbDistribute->OpenRecordset(
+                QStringLiteral("SELECT * FROM tblCandidate;"), Dao::dbOpenDynaset);
+            rsPkgTest = dbDistribute->OpenRecordset(QStringLiteral("SELECT * FROM tblTest;"),
+                                                    Dao::dbOpenDynaset);
+        }
+    } catch (const AppError& error) {
+        ReportError(error);
+    }
+}
+
+ColumnCopy CopyFieldNullAsEmpty(const QString& column)
+{
+    return ColumnCopy{column, ColumnCopy::NullAsEmpty, column, {}};
+}
+
+std::int32_t CopyNewRecords(IProgressView& progress)
+{
+    using namespace mdlGlobal;
+    try {
+        OpenPackage();
+        progress.SetProgressVisible(true);
+        EventPump::DoEvents();
+
+        std::int32_t total = 0;
+        total = AddCount(total, *rsNewCandidate);
+        total = AddCount(total, *rsNewTest);
+        total = AddCount(total, *rsNewQtmTest);
+        if (total != 0)
+            progress.SetProgressMax(total);
+        progress.SetProgressMin(0);
+
+        // All rows go into the package in one transaction: it is complete and
+        // on disk when this returns, before the log row is written.
+        dbDistribute->BeginTrans();
+        std::int32_t counter = 0;
+
+        // Each set goes in with one statement, which is much faster than a
+        // row at a time and gives the same rows, in the same order.
+        const auto append = [&](Recordset& target, Recordset& source,
+                                const QList<ColumnCopy>& columns) {
+            const std::int32_t before = counter;
+            const qint64 appended = target.AppendFrom(source, columns, [&](qint64 rows) {
+                progress.SetProgressValue(before + std::int32_t(rows));
+            });
+            counter = before + std::int32_t(appended);
+        };
+
+        QList<ColumnCopy> candidateColumns;
+        for (const QString& column : kAsRead)
+            candidateColumns << AsRead(column);
+        for (const QString& column : kNullAsEmpty)
+            candidateColumns << CopyFieldNullAsEmpty(column);
+        append(*rsPkgCandidate, *rsNewCandidate, candidateColumns);
+
+        QList<ColumnCopy> testColumns;
+        for (const QString& column : kTestColumns)
+            testColumns << AsRead(column);
+        const ColumnCopy type{
+            QStringLiteral("Type"), ColumnCopy::Constant, {}, QStringLiteral("04050")};
+        append(*rsPkgTest, *rsNewTest, testColumns + QList{type});
+        append(*rsPkgTest, *rsNewQtmTest, testColumns + QList{AsRead(QStringLiteral("Type"))});
+
+        dbDistribute->CommitTrans();
+        return total;
+    } catch (const AppError& error) {
+        if (error.Number() == ErrNo::DbItemNotFound || error.Number() == ErrNo::DbNoSuchTable)
+            ReportError(error, QStringLiteral("DBInvalid"));
+        ReportError(error);
+    }
+}
+
+} // namespace mdlDatabase

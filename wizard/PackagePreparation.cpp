@@ -1,0 +1,75 @@
+#include "wizard/mdlDatabase.h"
+
+#include "wizard/ReportError.h"
+#include "wizard/mdlGlobal.h"
+#include "platform/EventPump.h"
+#include "platform/FileReplace.h"
+#include "platform/FileSystem.h"
+
+namespace mdlDatabase {
+
+bool PrepareDatabases()
+{
+    using namespace mdlGlobal;
+    try {
+        DBEngine& engine = Engine();
+        wsMain = &engine.Workspaces(0);
+        dbDistribute = wsMain->OpenDatabase(strPackagePath);
+        bool cleared = false;
+        try {
+            cleared = ClearPackageTables();
+        } catch (...) {
+            dbDistribute->Close();
+            throw;
+        }
+        dbDistribute->Close();
+        if (cleared && CompactPackageTemplate()) {
+            dbLocal = wsMain->OpenDatabase(strLocalPath);
+            return true;
+        }
+        ReportError(AppError(ErrNo::PathFileAccessError,
+                             QStringLiteral("The package template could not be prepared.")));
+    } catch (const AppError& error) {
+        ReportError(error);
+    }
+}
+
+bool ClearPackageTables()
+{
+    using namespace mdlGlobal;
+    try {
+        dbDistribute->Execute(QStringLiteral("DELETE * FROM tblCandidate;"));
+        dbDistribute->Execute(QStringLiteral("DELETE * FROM tblTest;"));
+        return true;
+    } catch (const AppError& error) {
+        ReportError(error);
+    }
+}
+
+// The compacted template is made in the temp directory and then put in the
+// template's place in one rename, so that the template path never stands
+// empty: a crash at any point leaves the old or the new template there.
+bool CompactPackageTemplate()
+{
+    using namespace mdlGlobal;
+    try {
+        const QString source = strPackagePath;
+        const QString destination = strTempPath + QStringLiteral("/dbDistribute.mdb");
+        // Left by an earlier start that was cut short: the copy and any
+        // journal of it, which would otherwise be applied to the new copy.
+        for (const QString& leftover :
+             {destination, destination + QStringLiteral("-journal"),
+              destination + QStringLiteral("-wal"), destination + QStringLiteral("-shm")}) {
+            if (!FileSystem::Dir(leftover).isEmpty())
+                FileSystem::Kill(leftover);
+        }
+        Engine().CompactDatabase(source, destination, Dao::dbVersion30);
+        EventPump::DoEvents();
+        ReplaceFile(destination, source);
+        return true;
+    } catch (const AppError& error) {
+        ReportError(error);
+    }
+}
+
+} // namespace mdlDatabase
