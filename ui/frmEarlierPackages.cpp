@@ -89,6 +89,9 @@ frmEarlierPackages::frmEarlierPackages(const QString& repository, QWidget* paren
 
     lblCopyMsg = MakeLabel(this, "lblCopyMsg", QStringLiteral("Working ..."));
     SetForeColor(lblCopyMsg, kDarkBlue);
+    QSizePolicy keepPlace = lblCopyMsg->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true); // the buttons stay where they are
+    lblCopyMsg->setSizePolicy(keepPlace);
     lblCopyMsg->hide();
 
     cmdCopy = new QPushButton(QStringLiteral("&Copy"), this);
