@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/VariantConvert.h" // ToInteger16, by which the free space is held
+
 #include <cstdint>
 
 // Where the main window's content goes on a screen, in twips: the backdrop
@@ -34,7 +36,3 @@ inline constexpr float PanelHeightTwips = 3735;
 MainLayout ComputeMainLayout(float screenWidth, float screenHeight, float backdropFrameWidth = 0,
                              float backdropFrameHeight = 0, float panelWidth = PanelWidthTwips,
                              float panelHeight = PanelHeightTwips);
-
-// A value held in a 16-bit whole number: rounded to the nearest, a half to
-// the even neighbour. Raises AppError 6 "Overflow" outside -32768..32767.
-std::int16_t ToInteger16(double value);
