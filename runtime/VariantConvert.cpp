@@ -54,6 +54,11 @@ std::int32_t CLng(const QVariant& value)
     }
 }
 
+std::int32_t ToWholeTwips(double value)
+{
+    return roundToWhole<std::int32_t>(value);
+}
+
 std::int16_t ToInteger16(double value)
 {
     return roundToWhole<std::int16_t>(value);

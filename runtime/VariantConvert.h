@@ -11,6 +11,10 @@
 // "Overflow", a text that is no number with 13 "Type mismatch".
 std::int32_t CLng(const QVariant& value);
 
+// A length in twips as a whole number held in 32 bits. Raises AppError 6
+// "Overflow" when it is not a number or does not fit.
+std::int32_t ToWholeTwips(double value);
+
 // A value held in a 16-bit whole number. Raises AppError 6 "Overflow" outside
 // -32768..32767 (and for a value that is not a number).
 std::int16_t ToInteger16(double value);

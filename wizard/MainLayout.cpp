@@ -9,13 +9,13 @@ MainLayout ComputeMainLayout(float screenWidth, float screenHeight, float backdr
 
     const float scaleWidth = layout.backdropWidth - backdropFrameWidth;
     const float scaleHeight = layout.backdropHeight - backdropFrameHeight;
-    layout.freeWidth = ToInteger16(screenWidth - scaleWidth);
-    layout.freeHeight = ToInteger16(screenHeight - scaleHeight);
+    layout.freeWidth = ToWholeTwips(screenWidth - scaleWidth);
+    layout.freeHeight = ToWholeTwips(screenHeight - scaleHeight);
     layout.backdropLeft = static_cast<float>(layout.freeWidth * 0.5);
     layout.backdropTop = static_cast<float>(layout.freeHeight * 0.2);
 
-    layout.panelFreeWidth = ToInteger16(layout.backdropWidth - panelWidth);
-    layout.panelFreeHeight = ToInteger16(layout.backdropHeight - panelHeight);
+    layout.panelFreeWidth = ToWholeTwips(layout.backdropWidth - panelWidth);
+    layout.panelFreeHeight = ToWholeTwips(layout.backdropHeight - panelHeight);
     layout.panelLeft = static_cast<float>(layout.panelFreeWidth * 0.5);
     layout.panelTop = static_cast<float>(layout.panelFreeHeight * 0.4);
 
