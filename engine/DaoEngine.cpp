@@ -1,12 +1,15 @@
 #include "engine/DaoEngine.h"
 
-#include "runtime/AppError.h"
 #include "engine/DaoErrors.h"
 #include "engine/SqliteConnection.h"
+#include "platform/FileErrors.h"
+#include "platform/PosixFile.h"
+#include "runtime/AppError.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -40,18 +43,18 @@ void DBEngine::CompactDatabase(const QString& source, const QString& destination
 
     // The destination is created empty, owner only, and must not exist yet.
     const QByteArray target = QFile::encodeName(destination);
-    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    PosixFile::Fd created(
+        ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!created.isOpen()) {
         if (errno == EEXIST)
             DaoErrors::alreadyExists(destination);
         const int error = errno;
-        const int number = error == ENOENT || error == ENOTDIR ? ErrNo::PathNotFound
-                           : error == EACCES || error == EPERM ? ErrNo::PermissionDenied
-                                                               : ErrNo::PathFileAccessError;
-        throw AppError(number, QStringLiteral("Could not create '%1': %2")
-                                   .arg(destination, QString::fromLocal8Bit(strerror(error))));
+        throw AppError(FileErrors::DestinationNumberOf(error),
+                       QStringLiteral("Could not create '%1': %2")
+                           .arg(destination, QString::fromLocal8Bit(std::strerror(error))));
     }
-    ::close(fd);
+    if (::close(created.release()) != 0)
+        FileErrors::RaiseDestination(errno);
 
     try {
         Statement vacuum(from, QStringLiteral("VACUUM INTO ?"));
@@ -67,11 +70,8 @@ void DBEngine::CompactDatabase(const QString& source, const QString& destination
         to->exec(QStringLiteral("PRAGMA journal_mode=DELETE"), true);
         to->close();
 
-        const int out = ::open(target.constData(), O_RDWR | O_CLOEXEC);
-        if (out >= 0) {
-            ::fsync(out);
-            ::close(out);
-        }
+        // On the device before anyone relies on it.
+        PosixFile::SyncFileAt(target);
     } catch (...) {
         QFile::remove(destination);
         throw;

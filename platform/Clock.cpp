@@ -15,7 +15,7 @@ QDateTime Now()
     return source() ? source()() : QDateTime::currentDateTime();
 }
 
-void setSource(std::function<QDateTime()> newSource)
+void Hooks::setSource(std::function<QDateTime()> newSource)
 {
     source() = std::move(newSource);
 }

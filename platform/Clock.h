@@ -3,12 +3,18 @@
 #include <QDateTime>
 #include <functional>
 
-// The current date and time, replaceable by tests that need a fixed day.
+// The current date and time.
 namespace Clock {
 
 QDateTime Now();
 
-// Installs a source for Now(); an empty function restores the system clock.
-void setSource(std::function<QDateTime()> source);
+// Where a test stands in for the system clock (to package on a fixed day).
+// Only a subclass installs a source (the tests' MockClock).
+class Hooks
+{
+protected:
+    // Installs a source for Now(); an empty function restores the system clock.
+    static void setSource(std::function<QDateTime()> source);
+};
 
 } // namespace Clock

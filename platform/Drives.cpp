@@ -1,7 +1,7 @@
 #include "platform/Drives.h"
 
-#include "runtime/AppError.h"
 #include "platform/SettingsStore.h"
+#include "runtime/AppError.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +23,7 @@ QString& fstabPath()
 
 [[noreturn]] void raiseBadName()
 {
-    throw AppError(ErrNo::BadFileName, QStringLiteral("Bad file name or number"));
+    throw AppError::FromNumber(ErrNo::BadFileName);
 }
 
 // The kernel and fstab write a blank in a path as \040, a tab as \011 and so on.
@@ -150,7 +150,7 @@ Location Resolve(const QString& drivePath)
 
     const QString directory = DriveDirectory(letter);
     if (directory.isEmpty())
-        throw AppError(ErrNo::DeviceUnavailable, QStringLiteral("Device unavailable"));
+        throw AppError::FromNumber(ErrNo::DeviceUnavailable);
     CheckReady(directory);
     return {canonical(directory), name};
 }
@@ -164,9 +164,9 @@ void CheckReady(const QString& directory)
             mountPoint = point;
     }
     if (!mountPoint.isEmpty() && isDirectory(mountPoint) && !isMounted(mountPoint))
-        throw AppError(ErrNo::DiskNotReady, QStringLiteral("Disk not ready"));
+        throw AppError::FromNumber(ErrNo::DiskNotReady);
     if (!isDirectory(path))
-        throw AppError(ErrNo::DeviceUnavailable, QStringLiteral("Device unavailable"));
+        throw AppError::FromNumber(ErrNo::DeviceUnavailable);
 }
 
 void setFstabPath(const QString& path)

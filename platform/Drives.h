@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SettingNames.h"
+
 #include <QString>
 
 // Drive letters, as the floppy copy names its destination.
@@ -31,8 +33,8 @@
 //      files would land on the machine's own disk under the mount point.
 namespace Drives {
 
-inline const QString SettingsApplication = QStringLiteral("QTM Assistant");
-inline const QString SettingsSection = QStringLiteral("Drives");
+inline const QString SettingsApplication = SettingNames::Wizard;
+inline const QString SettingsSection = SettingNames::DrivesSection;
 
 // A drive's directory and a file name in it.
 struct Location

@@ -1,43 +1,28 @@
 #include "platform/FileReplace.h"
 
-#include "runtime/AppError.h"
+#include "platform/FileErrors.h"
 #include "platform/FileSystem.h"
+#include "platform/PosixFile.h"
 
 #include <QFile>
-#include <QFileInfo>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-void syncDirectoryOf(const QString& path)
+// The old file's permission bits for its replacement; a replacement that
+// cannot take them keeps its own, which is logged.
+void keepMode(const QByteArray& file, const QByteArray& old)
 {
-    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-void syncFile(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-[[noreturn]] void raiseRename(int err)
-{
-    if (err == EACCES || err == EPERM || err == EROFS)
-        throw AppError(ErrNo::PermissionDenied, QStringLiteral("Permission denied"));
-    throw AppError(ErrNo::PathFileAccessError, QStringLiteral("Path/File access error"));
+    struct stat st = {};
+    if (::stat(old.constData(), &st) == 0 && ::chmod(file.constData(), st.st_mode & 07777) != 0)
+        qCWarning(lcPlatform, "cannot give %s the mode of %s: %s", file.constData(),
+                  old.constData(), std::strerror(errno));
 }
 
 } // namespace
@@ -47,31 +32,27 @@ void ReplaceFile(const QString& replacement, const QString& target)
     const QByteArray from = QFile::encodeName(replacement);
     const QByteArray to = QFile::encodeName(target);
 
-    struct stat old
-    {
-    };
-    if (::stat(to.constData(), &old) == 0)
-        ::chmod(from.constData(), old.st_mode & 07777);
-    syncFile(replacement);
+    keepMode(from, to);
+    PosixFile::SyncFileAt(from);
 
     if (::rename(from.constData(), to.constData()) == 0) {
-        syncDirectoryOf(target);
+        PosixFile::SyncDirectoryOf(to);
         return;
     }
     if (errno != EXDEV)
-        raiseRename(errno);
+        FileErrors::Raise(errno);
 
     // Another file system: copy beside the target first, then rename there.
-    const QString sibling = target + QStringLiteral(".new");
-    ::unlink(QFile::encodeName(sibling).constData());
-    FileSystem::FileCopyNew(replacement, sibling);
-    if (::stat(to.constData(), &old) == 0)
-        ::chmod(QFile::encodeName(sibling).constData(), old.st_mode & 07777);
-    if (::rename(QFile::encodeName(sibling).constData(), to.constData()) != 0) {
-        const int err = errno;
-        ::unlink(QFile::encodeName(sibling).constData());
-        raiseRename(err);
-    }
-    syncDirectoryOf(target);
-    ::unlink(from.constData());
+    const QByteArray sibling = to + ".new";
+    ::unlink(sibling.constData());
+    FileSystem::FileCopyNew(replacement, QFile::decodeName(sibling));
+    auto removeSibling = qScopeGuard([&] { ::unlink(sibling.constData()); });
+    keepMode(sibling, to);
+    if (::rename(sibling.constData(), to.constData()) != 0)
+        FileErrors::Raise(errno);
+    removeSibling.dismiss();
+    PosixFile::SyncDirectoryOf(to);
+    if (::unlink(from.constData()) != 0)
+        qCWarning(lcPlatform, "cannot remove %s after replacing %s with it: %s", from.constData(),
+                  to.constData(), std::strerror(errno));
 }

@@ -4,6 +4,9 @@
 
 // Puts replacement in the place of target in one step: at every instant the
 // target path holds either the old file or the new one. The replacement
-// takes the old file's permission bits. Raises AppError (run-time file error
-// numbers) on failure, leaving the target as it was.
+// takes the old file's permission bits and is flushed to the device before
+// it takes the target's name; the name is flushed after. Raises AppError
+// (run-time file error numbers) on failure: a failure before the rename
+// leaves the target as it was; a failed flush of the name after it leaves
+// the new file in place, but reports that it may not be on the device.
 void ReplaceFile(const QString& replacement, const QString& target);

@@ -1,9 +1,12 @@
 #include "platform/FileSystem.h"
 
-#include "runtime/AppError.h"
 #include "platform/Drives.h"
+#include "platform/FileErrors.h"
+#include "platform/PosixFile.h"
+#include "runtime/AppError.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstdio> // renameat2
@@ -18,7 +21,6 @@ namespace FileSystem {
 
 namespace {
 
-constexpr int DeviceIOError = 57;
 constexpr size_t BufferSize = 1 << 16;
 
 QByteArray native(const QString& path)
@@ -38,77 +40,11 @@ std::function<int(PublishStep)>& publishHook()
     return hook;
 }
 
-// The run-time library's description of a number: what the operator reads
-// under "Error description is listed below."
-QString errorText(int number)
-{
-    switch (number) {
-    case ErrNo::BadFileName:
-        return QStringLiteral("Bad file name or number");
-    case ErrNo::FileNotFound:
-        return QStringLiteral("File not found");
-    case DeviceIOError:
-        return QStringLiteral("Device I/O error");
-    case ErrNo::FileAlreadyExists:
-        return QStringLiteral("File already exists");
-    case ErrNo::DiskFull:
-        return QStringLiteral("Disk full");
-    case ErrNo::DeviceUnavailable:
-        return QStringLiteral("Device unavailable");
-    case ErrNo::PermissionDenied:
-        return QStringLiteral("Permission denied");
-    case ErrNo::DiskNotReady:
-        return QStringLiteral("Disk not ready");
-    case ErrNo::PathNotFound:
-        return QStringLiteral("Path not found");
-    default:
-        return QStringLiteral("Path/File access error");
-    }
-}
+using PosixFile::Fd;
 
 [[noreturn]] void raise(int number)
 {
-    throw AppError(number, errorText(number));
-}
-
-// The run-time library's number for a failed system call.
-int numberOf(int err)
-{
-    switch (err) {
-    case ENOENT:
-        return ErrNo::FileNotFound;
-    case ENOTDIR:
-        return ErrNo::PathNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return ErrNo::PermissionDenied;
-    case ENOSPC:
-    case EDQUOT:
-        return ErrNo::DiskFull;
-    case EEXIST:
-        return ErrNo::FileAlreadyExists;
-    case ENXIO:
-    case ENODEV:
-        return ErrNo::DeviceUnavailable;
-    case EIO:
-        return DeviceIOError;
-    case ENAMETOOLONG:
-        return ErrNo::BadFileName;
-    default:
-        return ErrNo::PathFileAccessError;
-    }
-}
-
-[[noreturn]] void raiseErrno(int err)
-{
-    raise(numberOf(err));
-}
-
-// ENOENT on the destination side means its directory is missing.
-[[noreturn]] void raiseDestinationErrno(int err)
-{
-    raise(err == ENOENT ? ErrNo::PathNotFound : numberOf(err));
+    throw AppError::FromNumber(number);
 }
 
 // A failure on a drive: a full medium is 61 whatever else; otherwise a medium
@@ -117,31 +53,8 @@ int numberOf(int err)
 {
     if (err != ENOSPC && err != EDQUOT && err != EROFS && err != EACCES && err != EPERM)
         Drives::CheckReady(target.directory);
-    raiseDestinationErrno(err);
+    FileErrors::RaiseDestination(err);
 }
-
-class Fd
-{
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    int release()
-    {
-        int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
 
 using RaiseWrite = std::function<void(int err)>; // must throw
 
@@ -198,8 +111,8 @@ void copyBytes(int in, int out, const RaiseWrite& raiseWrite)
 void copyAndFlush(int in, Fd& out, const RaiseWrite& raiseWrite)
 {
     copyBytes(in, out.get(), raiseWrite);
-    if (::fsync(out.get()) != 0)
-        raiseWrite(errno);
+    if (const int err = PosixFile::SyncFile(out.get()))
+        raiseWrite(err);
     if (::close(out.release()) != 0)
         raiseWrite(errno);
 }
@@ -209,7 +122,7 @@ int openSource(const QString& source)
     const QString path = Drives::IsDrivePath(source) ? Drives::Resolve(source).filePath() : source;
     int fd = ::open(native(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        raiseErrno(errno);
+        FileErrors::Raise(errno);
     struct stat st = {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
@@ -267,9 +180,16 @@ bool readsBackSame(int in, int directory, const QByteArray& name, const RaiseWri
 
 void syncDirectory(int directory, const RaiseWrite& raiseWrite)
 {
-    // Some file systems cannot flush a directory on its own (EINVAL).
-    if (::fsync(directory) != 0 && errno != EINVAL)
-        raiseWrite(errno);
+    if (const int err = PosixFile::SyncDirectory(directory))
+        raiseWrite(err);
+}
+
+// Removes a file whose removal is not part of the outcome (a temporary that
+// has been published); a failure is logged.
+void removeLeftover(const QByteArray& path)
+{
+    if (::unlink(path.constData()) != 0 && errno != ENOENT)
+        qCWarning(lcPlatform, "cannot remove %s: %s", path.constData(), std::strerror(errno));
 }
 
 // Runs one step of publishing a copy (or the test's stand-in for it): 0 when
@@ -294,12 +214,9 @@ void copyUnderNewName(const QByteArray& temporary, const QByteArray& target, con
                   S_IRUSR | S_IWUSR));
     if (out.get() < 0)
         fail(errno);
-    try {
-        copyAndFlush(in.get(), out, fail);
-    } catch (...) {
-        ::unlink(target.constData());
-        throw;
-    }
+    auto removeTarget = qScopeGuard([&] { ::unlink(target.constData()); });
+    copyAndFlush(in.get(), out, fail);
+    removeTarget.dismiss();
 }
 
 // Gives the written and flushed temporary the name target, never replacing a
@@ -311,7 +228,7 @@ void publish(const QByteArray& temporary, const QByteArray& target, const RaiseW
     int err = publishStep(PublishStep::Link,
                           [&] { return ::link(temporary.constData(), target.constData()); });
     if (err == 0) {
-        ::unlink(temporary.constData());
+        removeLeftover(temporary);
         return;
     }
     // File systems without hard links (FAT on a stick, some network shares)
@@ -329,7 +246,7 @@ void publish(const QByteArray& temporary, const QByteArray& target, const RaiseW
     // Neither: the file is written once more under its name, created only if
     // the name is free.
     copyUnderNewName(temporary, target, fail);
-    ::unlink(temporary.constData());
+    removeLeftover(temporary);
 }
 
 } // namespace
@@ -368,7 +285,7 @@ void MkDir(const QString& path)
         const int err = errno;
         if (err == EEXIST)
             raise(ErrNo::PathFileAccessError);
-        raiseDestinationErrno(err);
+        FileErrors::RaiseDestination(err);
     }
 }
 
@@ -383,15 +300,12 @@ void FileCopy(const QString& source, const QString& destination)
     refuseCopyOntoItself(in.get(), AT_FDCWD, target.constData(), 0);
     Fd out(::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (out.get() < 0)
-        raiseDestinationErrno(errno);
-    try {
-        copyBytes(in.get(), out.get(), [](int err) { raiseDestinationErrno(err); });
-        if (::close(out.release()) != 0)
-            raiseDestinationErrno(errno);
-    } catch (...) {
-        ::unlink(target.constData());
-        throw;
-    }
+        FileErrors::RaiseDestination(errno);
+    auto removeTarget = qScopeGuard([&] { ::unlink(target.constData()); });
+    copyBytes(in.get(), out.get(), [](int err) { FileErrors::RaiseDestination(err); });
+    if (::close(out.release()) != 0)
+        FileErrors::RaiseDestination(errno);
+    removeTarget.dismiss();
 }
 
 void FileCopyNew(const QString& source, const QString& destination)
@@ -399,7 +313,7 @@ void FileCopyNew(const QString& source, const QString& destination)
     Fd in(openSource(source));
     const QString local = localPath(destination);
     const QByteArray target = native(local);
-    const RaiseWrite fail = [](int err) { raiseDestinationErrno(err); };
+    const RaiseWrite fail = [](int err) { FileErrors::RaiseDestination(err); };
 
     // The copy is written under a private temporary name beside the
     // destination and then published under its name (see publish).
@@ -409,21 +323,15 @@ void FileCopyNew(const QString& source, const QString& destination)
     Fd out(::mkostemp(temporary.data(), O_CLOEXEC));
     if (out.get() < 0)
         fail(errno);
-    try {
-        // mkostemp made it owner-only already, up to the umask; a file system
-        // without permission bits may refuse the change.
-        if (::fchmod(out.get(), S_IRUSR | S_IWUSR) != 0 && errno != EPERM && errno != EOPNOTSUPP)
-            fail(errno);
-        copyAndFlush(in.get(), out, fail);
-        publish(temporary, target, fail);
-    } catch (...) {
-        ::unlink(temporary.constData());
-        throw;
-    }
-    Fd directory(
-        ::open(native(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.get() >= 0)
-        syncDirectory(directory.get(), fail);
+    auto removeTemporary = qScopeGuard([&] { ::unlink(temporary.constData()); });
+    // mkostemp made it owner-only already, up to the umask; a file system
+    // without permission bits may refuse the change.
+    if (::fchmod(out.get(), S_IRUSR | S_IWUSR) != 0 && errno != EPERM && errno != EOPNOTSUPP)
+        fail(errno);
+    copyAndFlush(in.get(), out, fail);
+    publish(temporary, target, fail);
+    removeTemporary.dismiss();
+    PosixFile::SyncDirectoryOf(target);
 }
 
 bool FileCopyToDrive(const QString& source, const QString& destination)
@@ -448,17 +356,23 @@ bool FileCopyToDrive(const QString& source, const QString& destination)
                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (out.get() < 0)
         fail(errno);
-    try {
+    {
+        // A copy that failed on the way leaves no file of the name; the flush
+        // of its removal is the best that can be done now.
+        auto removeCopy = qScopeGuard([&] {
+            ::unlinkat(directory.get(), name.constData(), 0);
+            if (const int err = PosixFile::SyncDirectory(directory.get()))
+                qCWarning(lcPlatform, "flushing %s after removing a failed copy: %s",
+                          qPrintable(target.directory), std::strerror(err));
+        });
         copyAndFlush(in.get(), out, fail);
         syncDirectory(directory.get(), fail);
         if (readBackHook())
             readBackHook()(target.filePath());
-        if (readsBackSame(in.get(), directory.get(), name, fail))
+        const bool same = readsBackSame(in.get(), directory.get(), name, fail);
+        removeCopy.dismiss();
+        if (same)
             return true;
-    } catch (...) {
-        ::unlinkat(directory.get(), name.constData(), 0);
-        ::fsync(directory.get());
-        throw;
     }
     // What is on the medium is not the package: nobody may send it on.
     if (::unlinkat(directory.get(), name.constData(), 0) != 0 && errno != ENOENT)
@@ -474,25 +388,30 @@ void Kill(const QString& path)
     if (::stat(file.constData(), &st) == 0 && S_ISDIR(st.st_mode))
         raise(ErrNo::FileNotFound);
     if (::unlink(file.constData()) != 0)
-        raiseErrno(errno);
+        FileErrors::Raise(errno);
 }
 
 std::int64_t FileLen(const QString& path)
 {
     struct stat st = {};
     if (::stat(native(localPath(path)).constData(), &st) != 0)
-        raiseErrno(errno);
+        FileErrors::Raise(errno);
     return static_cast<std::int64_t>(st.st_size);
 }
 
-void setReadBackHook(std::function<void(const QString&)> hook)
+void Hooks::setReadBackHook(std::function<void(const QString&)> hook)
 {
     readBackHook() = std::move(hook);
 }
 
-void setPublishHook(std::function<int(PublishStep)> hook)
+void Hooks::setPublishHook(std::function<int(PublishStep)> hook)
 {
     publishHook() = std::move(hook);
+}
+
+void Hooks::setFlushHook(std::function<int(FlushStep)> hook)
+{
+    PosixFile::FlushHook() = std::move(hook);
 }
 
 } // namespace FileSystem

@@ -71,21 +71,39 @@ void Kill(const QString& path);
 // Length of a file in bytes (53 when absent).
 std::int64_t FileLen(const QString& path);
 
-// Test support: runs after a copy to a drive is written and flushed and before
-// it is read back, with the written file's full path, so that a test can
-// change the file there to stand for a medium that does not keep what was
-// written. An empty function removes the hook.
-void setReadBackHook(std::function<void(const QString& writtenFile)> hook);
-
-// Test support: the steps by which FileCopyNew gives the copy its name. The
-// hook runs before each; a nonzero result makes the step fail with that errno
-// value without running it (EPERM for Link stands for a file system without
-// hard links). An empty function removes the hook.
+// The steps by which FileCopyNew gives the copy its name.
 enum class PublishStep
 {
     Link,
     Rename
 };
-void setPublishHook(std::function<int(PublishStep step)> hook);
+
+// The flushes to the device: of a file's contents, of a directory's entries.
+enum class FlushStep
+{
+    File,
+    Directory
+};
+
+// Where a test stands in for a medium or a file system that behaves
+// otherwise than the one it runs on. Only a subclass installs hooks (the
+// tests' MockFileSystem); an empty function removes one.
+class Hooks
+{
+protected:
+    // Runs after a copy to a drive is written and flushed and before it is
+    // read back, with the written file's full path, so that the file can be
+    // changed there to stand for a medium that does not keep what was written.
+    static void setReadBackHook(std::function<void(const QString& writtenFile)> hook);
+
+    // Runs before each step of publishing a copy; a nonzero result makes the
+    // step fail with that errno value without running it (EPERM for Link
+    // stands for a file system without hard links).
+    static void setPublishHook(std::function<int(PublishStep step)> hook);
+
+    // Runs before each flush, here and in the engine's compaction; a nonzero
+    // result makes the flush fail with that errno value without running it.
+    static void setFlushHook(std::function<int(FlushStep step)> hook);
+};
 
 } // namespace FileSystem

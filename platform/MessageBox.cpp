@@ -1,6 +1,5 @@
 #include "platform/MessageBox.h"
 
-#include <QQueue>
 #include <cstdio>
 
 namespace MessageBox {
@@ -9,8 +8,7 @@ namespace {
 struct State
 {
     Backend backend;
-    QQueue<int> answers;
-    QList<Shown> shown;
+    Observer observer;
 };
 
 State& state()
@@ -29,9 +27,10 @@ int MsgBox(const QString& text, int style, const QString& title)
 {
     State& s = state();
     const QString boxTitle = title.isEmpty() ? AppTitle : title;
-    s.shown.append({text, style, boxTitle});
-    if (!s.answers.isEmpty())
-        return s.answers.dequeue();
+    if (s.observer) {
+        if (const std::optional<int> answer = s.observer(text, style, boxTitle))
+            return *answer;
+    }
     if (s.backend)
         return s.backend(text, style, boxTitle);
     QString printable = text;
@@ -44,21 +43,10 @@ void setBackend(Backend backend)
 {
     state().backend = std::move(backend);
 }
-void queueAnswer(int answer)
+
+void Hooks::setObserver(Observer observer)
 {
-    state().answers.enqueue(answer);
-}
-void clearQueuedAnswers()
-{
-    state().answers.clear();
-}
-const QList<Shown>& history()
-{
-    return state().shown;
-}
-void clearHistory()
-{
-    state().shown.clear();
+    state().observer = std::move(observer);
 }
 
 } // namespace MessageBox

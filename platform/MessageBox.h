@@ -1,15 +1,15 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 #include <functional>
+#include <optional>
 
 // The modal message box. The text uses a carriage return (code 13) for a
 // line break, as every message of the program is written.
 //
 // The box itself is drawn by a backend: the widgets library installs one that
 // shows a QMessageBox; without a backend the text goes to standard error and
-// the answer is OK. Tests queue the next answers and read what was shown.
+// the answer is OK.
 namespace MessageBox {
 
 inline constexpr int vbOKOnly = 0;
@@ -21,13 +21,6 @@ inline constexpr int vbNo = 7;
 
 inline const QString AppTitle = QStringLiteral("QTM Database Assistant Wizard");
 
-struct Shown
-{
-    QString text;
-    int style;
-    QString title;
-};
-
 using Backend = std::function<int(const QString& text, int style, const QString& title)>;
 
 // Shows the box and returns the button pressed (vbOK, vbYes, vbNo). An empty
@@ -36,11 +29,18 @@ int MsgBox(const QString& text, int style = vbOKOnly, const QString& title = QSt
 
 void setBackend(Backend backend);
 
-// Test support: while answers are queued, MsgBox takes the next one instead
-// of showing a box; every call is recorded either way.
-void queueAnswer(int answer);
-void clearQueuedAnswers();
-const QList<Shown>& history();
-void clearHistory();
+using Observer =
+    std::function<std::optional<int>(const QString& text, int style, const QString& title)>;
+
+// Where a test sees every box and answers in the operator's place. Only a
+// subclass installs an observer (the tests' MockMessageBox).
+class Hooks
+{
+protected:
+    // Sees every box before the backend does, with the title it is shown
+    // under; an answer it returns is taken instead of showing the box. An
+    // empty function removes the observer.
+    static void setObserver(Observer observer);
+};
 
 } // namespace MessageBox

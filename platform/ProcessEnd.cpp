@@ -26,7 +26,7 @@ void EndNow(int exitStatus)
     ::_exit(exitStatus);
 }
 
-void setHandler(std::function<void(int)> h)
+void Hooks::setHandler(std::function<void(int)> h)
 {
     handler() = std::move(h);
 }

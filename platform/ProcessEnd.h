@@ -8,9 +8,15 @@ namespace ProcessEnd {
 
 [[noreturn]] void EndNow(int exitStatus = 1);
 
-// Tests install a handler that throws, so that a fatal path can be observed
-// without losing the test process. The handler must not return; if it does,
-// the process is aborted.
-void setHandler(std::function<void(int exitStatus)> handler);
+// Where a test observes a fatal path without losing its process. Only a
+// subclass installs a handler (the tests' MockProcessEnd).
+class Hooks
+{
+protected:
+    // The handler runs in place of ending the process and must not return
+    // (it throws); if it does, the process is aborted. An empty function
+    // restores the real end.
+    static void setHandler(std::function<void(int exitStatus)> handler);
+};
 
 } // namespace ProcessEnd

@@ -19,10 +19,10 @@ void Shell(const QString& pathName)
 {
     const bool started = currentStarter ? currentStarter(pathName) : StartDetached(pathName);
     if (!started)
-        throw AppError(ErrNo::FileNotFound, QStringLiteral("File not found"));
+        throw AppError::FromNumber(ErrNo::FileNotFound);
 }
 
-void setStarter(Starter starter)
+void Hooks::setStarter(Starter starter)
 {
     currentStarter = std::move(starter);
 }

@@ -13,8 +13,15 @@ namespace ProgramStart {
 void Shell(const QString& pathName);
 
 // The starter returns false when the program could not be started. The
-// default starts a detached process; tests install one that records the path.
+// default starts a detached process.
 using Starter = std::function<bool(const QString& program)>;
-void setStarter(Starter starter); // an empty starter restores the default
+
+// Where a test records what would be started instead of starting it. Only a
+// subclass installs a starter (the tests' MockProgramStart).
+class Hooks
+{
+protected:
+    static void setStarter(Starter starter); // an empty starter restores the default
+};
 
 } // namespace ProgramStart

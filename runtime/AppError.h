@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/ErrNo.h"
+
 #include <QString>
 #include <stdexcept>
 
@@ -15,6 +17,10 @@ public:
     {
     }
 
+    // The run-time library's error of that number, with its own description
+    // (ErrorText): AppError::FromNumber(ErrNo::Overflow) is 6 "Overflow".
+    static AppError FromNumber(int number);
+
     int Number() const { return m_number; }
     const QString& Description() const { return m_description; }
 
@@ -23,36 +29,8 @@ private:
     QString m_description;
 };
 
-// Error numbers of the run-time library that the program raises or tells apart.
-namespace ErrNo {
-inline constexpr int InvalidProcedureCall = 5; // "Invalid procedure call or argument"
-inline constexpr int Overflow = 6;
-inline constexpr int TypeMismatch = 13;
-inline constexpr int BadFileName = 52; // "Bad file name or number"
-inline constexpr int FileNotFound = 53;
-inline constexpr int FileAlreadyOpen = 55;
-inline constexpr int FileAlreadyExists = 58;
-inline constexpr int DiskFull = 61;
-inline constexpr int DeviceUnavailable = 68;
-inline constexpr int PermissionDenied = 70;
-inline constexpr int DiskNotReady = 71;
-inline constexpr int PathFileAccessError = 75;
-inline constexpr int PathNotFound = 76;
-inline constexpr int InvalidUseOfNull = 94;
-
-// Database engine errors.
-inline constexpr int DbCannotOpen = 3024;   // file not found
-inline constexpr int DbNoSuchTable = 3078;  // no input table or query of that name
-inline constexpr int DbLocked = 3260;       // locked by another program
-inline constexpr int DbItemNotFound = 3265; // no column / item of that name
-inline constexpr int DbNotADatabase = 3343; // unrecognised database format
-inline constexpr int DbNoCurrentRecord = 3021;
-inline constexpr int DbObjectClosed = 3420;        // object invalid or no longer set
-inline constexpr int DbUpdateWithoutAddNew = 3020; // Update or assignment outside AddNew
-inline constexpr int DbNoTransaction = 3034;       // commit or rollback without BeginTrans
-inline constexpr int DbSelectInExecute = 3065;     // Execute given a select query
-inline constexpr int DbInvalidSql = 3129;    // not a statement the engine opens as a recordset
-inline constexpr int DbRecordDeleted = 3167; // a member row of a recordset was deleted
-inline constexpr int DbAlreadyExists = 3204; // compaction destination exists
-inline constexpr int DbSqliteBase = 30000;   // other SQLite failures: base + extended result code
-} // namespace ErrNo
+// The run-time library's description of one of its error numbers, as the
+// operator reads it after the number: "Path/File access error" for 75. A
+// number that is not in ErrNo's run-time list gives "Application-defined or
+// object-defined error".
+QString ErrorText(int number);

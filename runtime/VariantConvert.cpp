@@ -6,22 +6,25 @@
 #include <limits>
 
 namespace {
-std::int32_t fromDouble(double d)
+
+// The whole number nearest to d, a half to the even neighbour, checked
+// against the range of Int.
+template <typename Int> Int roundToWhole(double d)
 {
     if (std::isnan(d))
-        throw AppError(ErrNo::Overflow, QStringLiteral("Overflow"));
+        throw AppError::FromNumber(ErrNo::Overflow);
     const double r = std::nearbyint(d); // the default rounding mode: ties to even
-    if (r < std::numeric_limits<std::int32_t>::min() ||
-        r > std::numeric_limits<std::int32_t>::max())
-        throw AppError(ErrNo::Overflow, QStringLiteral("Overflow"));
-    return static_cast<std::int32_t>(r);
+    if (r < std::numeric_limits<Int>::min() || r > std::numeric_limits<Int>::max())
+        throw AppError::FromNumber(ErrNo::Overflow);
+    return static_cast<Int>(r);
 }
+
 } // namespace
 
 std::int32_t CLng(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
-        throw AppError(ErrNo::InvalidUseOfNull, QStringLiteral("Invalid use of Null"));
+        throw AppError::FromNumber(ErrNo::InvalidUseOfNull);
     switch (value.typeId()) {
     case QMetaType::LongLong:
     case QMetaType::Int:
@@ -31,22 +34,32 @@ std::int32_t CLng(const QVariant& value)
         const qlonglong v = value.toLongLong(&ok);
         if (!ok || v < std::numeric_limits<std::int32_t>::min() ||
             v > std::numeric_limits<std::int32_t>::max())
-            throw AppError(ErrNo::Overflow, QStringLiteral("Overflow"));
+            throw AppError::FromNumber(ErrNo::Overflow);
         return static_cast<std::int32_t>(v);
     }
     case QMetaType::Double:
     case QMetaType::Float:
-        return fromDouble(value.toDouble());
+        return roundToWhole<std::int32_t>(value.toDouble());
     case QMetaType::Bool:
         return value.toBool() ? -1 : 0;
     case QMetaType::QString: {
         bool ok = false;
         const double d = value.toString().trimmed().toDouble(&ok);
         if (!ok)
-            throw AppError(ErrNo::TypeMismatch, QStringLiteral("Type mismatch"));
-        return fromDouble(d);
+            throw AppError::FromNumber(ErrNo::TypeMismatch);
+        return roundToWhole<std::int32_t>(d);
     }
     default:
-        throw AppError(ErrNo::TypeMismatch, QStringLiteral("Type mismatch"));
+        throw AppError::FromNumber(ErrNo::TypeMismatch);
     }
+}
+
+std::int32_t ToWholeTwips(double value)
+{
+    return roundToWhole<std::int32_t>(value);
+}
+
+std::int16_t ToInteger16(double value)
+{
+    return roundToWhole<std::int16_t>(value);
 }

@@ -20,7 +20,7 @@ bool CBool(const QString& text)
         const double number = value.toDouble(&ok);
         // A number too small for a double is zero; one too large overflows.
         if (!ok && number != 0.0)
-            throw AppError(ErrNo::Overflow, QStringLiteral("Overflow"));
+            throw AppError::FromNumber(ErrNo::Overflow);
         return number != 0.0;
     }
     const QRegularExpressionMatch match = radix.match(value);
@@ -32,7 +32,7 @@ bool CBool(const QString& text)
         if (ok)
             return number != 0;
     }
-    throw AppError(ErrNo::TypeMismatch, QStringLiteral("Type mismatch"));
+    throw AppError::FromNumber(ErrNo::TypeMismatch);
 }
 
 QString CStr(bool value)

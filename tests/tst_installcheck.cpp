@@ -1,25 +1,15 @@
+#include "FakeStartupView.h"
 #include "TestSupport.h"
 
-#include "wizard/InstallationCheck.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
+#include "wizard/InstallationCheck.h"
 
 #include <QDir>
 #include <QFile>
 #include <QtTest>
 
 namespace {
-
-class FakeStartupView : public IStartupView
-{
-public:
-    QStringList errMsgCaptions;
-    int shown = 0;
-    void SetErrMsgCaption(const QString& text) override { errMsgCaptions << text; }
-    void ShowErrMsg() override { ++shown; }
-    void SetPathNameCaption(const QString&) override { ++shown; }
-    void ShowPathName() override { ++shown; }
-};
 
 const QString CR(QChar(13));
 const QString NotInstalled = "An install of the ZVK QTM Database System was not found." + CR + CR +
@@ -153,7 +143,10 @@ void TestInstallCheck::failureTable()
     QCOMPARE(InstallationMissing(gotDirectory, view), missing);
     QCOMPARE(gotDirectory, directory);
     QCOMPARE(view.errMsgCaptions, caption.isEmpty() ? QStringList() : QStringList{caption});
-    QCOMPARE(view.shown, 0); // the caller makes the label visible
+    // The caller makes the label visible; the path label is not touched.
+    QVERIFY(!view.errMsgShown);
+    QVERIFY(view.pathName.isNull());
+    QVERIFY(!view.pathNameShown);
     QVERIFY(MessageBox::history().isEmpty());
 }
 

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "wizard/ReportError.h"
 #include "platform/MessageBox.h"
+#include "wizard/ReportError.h"
 
 #include <QtTest>
 
@@ -26,14 +26,14 @@ void TestReportError::message_data()
                             "Click OK to abort the application.";
     const QString trans = "error writing to transaction log. Please contact the program vendor. Do "
                           "not send package to ZVK. Click OK to abort the application.";
-    QTest::newRow("no tag") << 3078 << QString() << general + " 3078  desc";
+    QTest::newRow("no tag") << ErrNo::DbNoSuchTable << QString() << general + " 3078  desc";
     QTest::newRow("negative number") << -5 << QString() << general + "-5  desc";
     QTest::newRow("zero") << 0 << QString() << general + " 0  desc";
-    QTest::newRow("PInvalid 3078") << 3078 << "PInvalid" << corrupt;
-    QTest::newRow("DInvalid 3265") << 3265 << "DInvalid" << corrupt;
-    QTest::newRow("DBInvalid 3265") << 3265 << "DBInvalid" << corrupt;
-    QTest::newRow("Trans 3265") << 3265 << "Trans" << corrupt;
-    QTest::newRow("Trans other") << 3260 << "Trans" << trans;
+    QTest::newRow("PInvalid 3078") << ErrNo::DbNoSuchTable << "PInvalid" << corrupt;
+    QTest::newRow("DInvalid 3265") << ErrNo::DbItemNotFound << "DInvalid" << corrupt;
+    QTest::newRow("DBInvalid 3265") << ErrNo::DbItemNotFound << "DBInvalid" << corrupt;
+    QTest::newRow("Trans 3265") << ErrNo::DbItemNotFound << "Trans" << corrupt;
+    QTest::newRow("Trans other") << ErrNo::DbLocked << "Trans" << trans;
     QTest::newRow("Trans 12") << 12 << "Trans" << trans;
 }
 
@@ -50,12 +50,12 @@ void TestReportError::showsOneBoxAndEnds()
     TestEnv env;
     bool ranOn = false;
     QVERIFY(EndsProcess([&] {
-        ReportError(AppError(3078, "no table"));
+        ReportError(AppError(ErrNo::DbNoSuchTable, "no table"));
         ranOn = true;
     }));
     QVERIFY(!ranOn);
     QCOMPARE(MessageBox::history().size(), 1);
-    QCOMPARE(MessageBox::history().first().style, 48);
+    QCOMPARE(MessageBox::history().first().style, MessageBox::vbExclamation);
     QCOMPARE(MessageBox::history().first().title, QString("QTM Database Assistant Wizard"));
     QVERIFY(LastMessage().endsWith(" 3078  no table"));
 }

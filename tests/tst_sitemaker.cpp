@@ -1,3 +1,4 @@
+#include "RawSql.h"
 #include "TestSupport.h"
 
 #include "sitemaker/SiteMaker.h"
@@ -6,7 +7,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QtTest>
-#include <sqlite3.h>
 #include <stdexcept>
 
 namespace {
@@ -17,36 +17,7 @@ using Rows = QList<QVariantList>;
 // whole numbers as SQLite stores them.
 Rows Query(const QString& path, const QString& sql)
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_close(db);
-        qFatal("cannot open %s", qPrintable(path));
-    }
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
-        qFatal("%s: %s", qPrintable(sql), sqlite3_errmsg(db));
-    Rows rows;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        QVariantList row;
-        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-            switch (sqlite3_column_type(stmt, i)) {
-            case SQLITE_NULL:
-                row << QVariant();
-                break;
-            case SQLITE_INTEGER:
-                row << QVariant(qint64(sqlite3_column_int64(stmt, i)));
-                break;
-            default:
-                row << QVariant(
-                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i))));
-            }
-        }
-        rows << row;
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return rows;
+    return RawSql(path, RawSql::ReadOnly).rows(sql);
 }
 
 QVariantList Column(const QString& path, const QString& sql)

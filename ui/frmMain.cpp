@@ -3,6 +3,7 @@
 #include "platform/EventPump.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
+#include "platform/SettingNames.h"
 #include "platform/SettingsStore.h"
 #include "runtime/Twips.h"
 #include "runtime/VbConvert.h"
@@ -293,8 +294,8 @@ void frmMain::Form_Load()
 
         SetForeColor(lblZVK, kWhite);
         const bool wallpaper = CBool(
-            SettingsStore::GetSetting(QStringLiteral("QTM Assistant"), QStringLiteral("Options"),
-                                      QStringLiteral("WallPaperMain"), QStringLiteral("True")));
+            SettingsStore::GetSetting(SettingNames::Wizard, SettingNames::OptionsSection,
+                                      SettingNames::WallPaperMain, SettingNames::WallPaperDefault));
         mnu_showpaper->setChecked(wallpaper);
         if (wallpaper) {
             pctWallPaper->ShowWallpaper();
@@ -510,8 +511,8 @@ void frmMain::mnu_showpaper_Click()
         const bool wallpaper = !mnu_showpaper->isChecked();
         mnu_showpaper->setChecked(wallpaper);
         try {
-            SettingsStore::SaveSetting(QStringLiteral("QTM Assistant"), QStringLiteral("Options"),
-                                       QStringLiteral("WallPaperMain"), CStr(wallpaper));
+            SettingsStore::SaveSetting(SettingNames::Wizard, SettingNames::OptionsSection,
+                                       SettingNames::WallPaperMain, CStr(wallpaper));
         } catch (const AppError& error) {
             // A preference that cannot be stored is no reason to stop the
             // wizard: it stays as it was, and the operator is told why.

@@ -5,6 +5,7 @@
 #include "wizard/mdlGlobal.h"
 #include "platform/EventPump.h"
 #include "platform/FileSystem.h"
+#include "platform/SettingNames.h"
 #include "platform/SettingsStore.h"
 
 namespace mdlDatabase {
@@ -24,9 +25,9 @@ bool LocateDataFiles(IStartupView& view)
     using namespace mdlGlobal;
     try {
         QString directory =
-            SettingsStore::GetSetting(QStringLiteral("zvk_qtm"), QStringLiteral("database"),
-                                      QStringLiteral("localdb path"), QStringLiteral("not there"));
-        if (directory == QLatin1String("not there")) {
+            SettingsStore::GetSetting(SettingNames::DatabaseSystem, SettingNames::DatabaseSection,
+                                      SettingNames::LocalDbPath, SettingNames::NotThere);
+        if (directory == SettingNames::NotThere) {
             if (InstallationMissing(directory, view)) {
                 view.ShowErrMsg();
                 EventPump::DoEvents();

@@ -1,12 +1,13 @@
 #include "wizard/InstallationCheck.h"
 
-#include "runtime/AppError.h"
-#include "wizard/ReportError.h"
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
+#include "runtime/AppError.h"
+#include "wizard/ReportError.h"
 
 #include "runtime/VbConvert.h"
 
+#include <QScopeGuard>
 #include <cstdint>
 
 namespace {
@@ -23,27 +24,9 @@ constexpr int BufferLength = 255;
 QString Left(const QString& text, qsizetype count)
 {
     if (count < 0)
-        throw AppError(ErrNo::InvalidProcedureCall,
-                       QStringLiteral("Invalid procedure call or argument"));
+        throw AppError::FromNumber(ErrNo::InvalidProcedureCall);
     return text.left(count);
 }
-
-// Closes the key when the reading is over, whichever way it ends.
-class KeyCloser
-{
-public:
-    explicit KeyCloser(Registry::HKEY& key) : m_key(key) {}
-    ~KeyCloser()
-    {
-        if (m_key != 0)
-            Registry::RegCloseKey(m_key);
-    }
-    KeyCloser(const KeyCloser&) = delete;
-    KeyCloser& operator=(const KeyCloser&) = delete;
-
-private:
-    Registry::HKEY& m_key;
-};
 
 } // namespace
 
@@ -54,7 +37,11 @@ QString GetInstallPath(long& status)
         std::uint32_t size = static_cast<std::uint32_t>(buffer.size());
 
         Registry::HKEY key = 0;
-        KeyCloser closer(key);
+        // The key is closed when the reading is over, whichever way it ends.
+        const auto closeKey = qScopeGuard([&key] {
+            if (key != 0)
+                Registry::RegCloseKey(key);
+        });
         status = Registry::RegOpenKeyExA(Registry::HKEY_LOCAL_MACHINE, UninstallKey, 0,
                                          KEY_ALL_ACCESS, &key);
         if (status != Registry::ERROR_SUCCESS)
@@ -67,8 +54,7 @@ QString GetInstallPath(long& status)
 
         // size counts the terminating zero.
         if (size == 0)
-            throw AppError(ErrNo::InvalidProcedureCall,
-                           QStringLiteral("Invalid procedure call or argument"));
+            throw AppError::FromNumber(ErrNo::InvalidProcedureCall);
         QString command = Trim(QString::fromLocal8Bit(buffer.left(size - 1)));
 
         const qsizetype blank = command.indexOf(QLatin1Char(' '));

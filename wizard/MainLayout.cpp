@@ -1,32 +1,5 @@
 #include "wizard/MainLayout.h"
 
-#include "runtime/AppError.h"
-
-#include <cmath>
-
-std::int16_t ToInteger16(double value)
-{
-    if (std::isnan(value))
-        throw AppError(ErrNo::Overflow, QStringLiteral("Overflow"));
-    double whole = std::floor(value);
-    const double fraction = value - whole;
-    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0.0))
-        whole += 1.0;
-    if (whole < -32768.0 || whole > 32767.0)
-        throw AppError(ErrNo::Overflow, QStringLiteral("Overflow"));
-    return static_cast<std::int16_t>(whole);
-}
-
-std::int32_t ToWholeTwips(double value)
-{
-    if (std::isnan(value))
-        throw AppError(ErrNo::Overflow, QStringLiteral("Overflow"));
-    const double whole = std::nearbyint(value); // the default mode: ties to even
-    if (whole < -2147483648.0 || whole > 2147483647.0)
-        throw AppError(ErrNo::Overflow, QStringLiteral("Overflow"));
-    return static_cast<std::int32_t>(whole);
-}
-
 MainLayout ComputeMainLayout(float screenWidth, float screenHeight, float backdropFrameWidth,
                              float backdropFrameHeight, float panelWidth, float panelHeight)
 {

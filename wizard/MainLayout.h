@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/VariantConvert.h" // ToWholeTwips, ToInteger16
+
 #include <cstdint>
 
 // Where the main window's content goes on a screen, in twips: the backdrop
@@ -36,12 +38,3 @@ inline constexpr float PanelHeightTwips = 3735;
 MainLayout ComputeMainLayout(float screenWidth, float screenHeight, float backdropFrameWidth = 0,
                              float backdropFrameHeight = 0, float panelWidth = PanelWidthTwips,
                              float panelHeight = PanelHeightTwips);
-
-// A free-space value as a whole number of twips: rounded to the nearest, a
-// half to the even neighbour. Raises AppError 6 "Overflow" when it is not a
-// number or does not fit in 32 bits.
-std::int32_t ToWholeTwips(double value);
-
-// A value held in a 16-bit whole number: rounded to the nearest, a half to
-// the even neighbour. Raises AppError 6 "Overflow" outside -32768..32767.
-std::int16_t ToInteger16(double value);

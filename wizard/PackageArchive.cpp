@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/ProcessEnd.h"
+#include "platform/SettingNames.h"
 #include "platform/SettingsStore.h"
 #include "wizard/ReportError.h"
 #include "wizard/mdlGlobal.h"
@@ -33,9 +34,9 @@ bool ArchivePackage(QString& path)
     try {
         const QString source = path;
         QString directory =
-            SettingsStore::GetSetting(QStringLiteral("zvk_qtm"), QStringLiteral("database"),
-                                      QStringLiteral("localdb path"), QStringLiteral("not there"));
-        if (directory == QLatin1String("not there")) {
+            SettingsStore::GetSetting(SettingNames::DatabaseSystem, SettingNames::DatabaseSection,
+                                      SettingNames::LocalDbPath, SettingNames::NotThere);
+        if (directory == SettingNames::NotThere) {
             // Without the setting, start-up found the data directory through
             // the installation: the archive is there, not in a "c:" directory
             // relative to wherever the program was started.

@@ -2,15 +2,22 @@
 
 #include "wizard/ViewInterfaces.h"
 
+#include <QStringList>
+
 // Records what the start-up procedures put on the window.
 struct FakeStartupView : IStartupView
 {
-    QString errMsg;
-    QString pathName;
+    QString errMsg;             // the last caption given to the error label
+    QStringList errMsgCaptions; // every caption given to it, in order
+    QString pathName;           // null until a caption is given
     bool errMsgShown = false;
     bool pathNameShown = false;
 
-    void SetErrMsgCaption(const QString& text) override { errMsg = text; }
+    void SetErrMsgCaption(const QString& text) override
+    {
+        errMsg = text;
+        errMsgCaptions << text;
+    }
     void ShowErrMsg() override { errMsgShown = true; }
     void SetPathNameCaption(const QString& text) override { pathName = text; }
     void ShowPathName() override { pathNameShown = true; }

@@ -2,9 +2,6 @@
 
 #include "runtime/AppError.h"
 #include "wizard/mdlGlobal.h"
-#include "platform/Clock.h"
-#include "platform/MessageBox.h"
-#include "platform/ProcessEnd.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -31,6 +28,7 @@ TestEnv::~TestEnv()
     MessageBox::clearQueuedAnswers();
     Clock::setSource({});
     ProcessEnd::setHandler({});
+    FileSystem::setFlushHook({});
     qputenv("XDG_CONFIG_HOME", m_oldConfigHome);
     qputenv("XDG_CONFIG_DIRS", m_oldConfigDirs);
 }

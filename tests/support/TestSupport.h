@@ -2,6 +2,8 @@
 
 // Fixtures shared by the test executables.
 
+#include "MockPlatform.h"
+
 #include <QString>
 #include <QTemporaryDir>
 #include <exception>

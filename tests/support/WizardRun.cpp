@@ -1,8 +1,8 @@
 #include "WizardRun.h"
 
 #include "FakeStartupView.h"
+#include "MockPlatform.h"
 #include "wizard/mdlDatabase.h"
-#include "platform/Clock.h"
 
 bool StartWizard()
 {

@@ -1,5 +1,6 @@
 #include "benchsupport/BenchSupport.h"
 
+#include "platform/SettingNames.h"
 #include "platform/SettingsStore.h"
 
 #include <algorithm>
@@ -8,8 +9,8 @@ namespace Bench {
 
 void PointAt(const QString& directory)
 {
-    SettingsStore::SaveSetting(QStringLiteral("zvk_qtm"), QStringLiteral("database"),
-                               QStringLiteral("localdb path"), directory);
+    SettingsStore::SaveSetting(SettingNames::DatabaseSystem, SettingNames::DatabaseSection,
+                               SettingNames::LocalDbPath, directory);
 }
 
 double Median(std::vector<double> values)

@@ -1,0 +1,108 @@
+#include "MockPlatform.h"
+
+#include <QQueue>
+
+namespace {
+
+struct MockClock : Clock::Hooks
+{
+    using Hooks::setSource;
+};
+
+struct MockProcessEnd : ProcessEnd::Hooks
+{
+    using Hooks::setHandler;
+};
+
+struct MockProgramStart : ProgramStart::Hooks
+{
+    using Hooks::setStarter;
+};
+
+struct MockFileSystem : FileSystem::Hooks
+{
+    using Hooks::setFlushHook;
+    using Hooks::setPublishHook;
+    using Hooks::setReadBackHook;
+};
+
+// Records every box and answers from the queue while it holds answers.
+class MockMessageBox : MessageBox::Hooks
+{
+public:
+    static MockMessageBox& instance()
+    {
+        static MockMessageBox recorder;
+        return recorder;
+    }
+
+    QQueue<int> answers;
+    QList<MessageBox::Shown> shown;
+
+private:
+    MockMessageBox()
+    {
+        setObserver(
+            [this](const QString& text, int style, const QString& title) -> std::optional<int> {
+                shown.append({text, style, title});
+                if (!answers.isEmpty())
+                    return answers.dequeue();
+                return std::nullopt;
+            });
+    }
+};
+
+// The recorder sees every box from the start of the test program.
+const bool recorderInstalled = (MockMessageBox::instance(), true);
+
+} // namespace
+
+void Clock::setSource(std::function<QDateTime()> source)
+{
+    MockClock::setSource(std::move(source));
+}
+
+void ProcessEnd::setHandler(std::function<void(int)> handler)
+{
+    MockProcessEnd::setHandler(std::move(handler));
+}
+
+void ProgramStart::setStarter(Starter starter)
+{
+    MockProgramStart::setStarter(std::move(starter));
+}
+
+void FileSystem::setReadBackHook(std::function<void(const QString&)> hook)
+{
+    MockFileSystem::setReadBackHook(std::move(hook));
+}
+
+void FileSystem::setPublishHook(std::function<int(PublishStep)> hook)
+{
+    MockFileSystem::setPublishHook(std::move(hook));
+}
+
+void FileSystem::setFlushHook(std::function<int(FlushStep)> hook)
+{
+    MockFileSystem::setFlushHook(std::move(hook));
+}
+
+const QList<MessageBox::Shown>& MessageBox::history()
+{
+    return MockMessageBox::instance().shown;
+}
+
+void MessageBox::clearHistory()
+{
+    MockMessageBox::instance().shown.clear();
+}
+
+void MessageBox::queueAnswer(int answer)
+{
+    MockMessageBox::instance().answers.enqueue(answer);
+}
+
+void MessageBox::clearQueuedAnswers()
+{
+    MockMessageBox::instance().answers.clear();
+}

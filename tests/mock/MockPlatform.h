@@ -1,0 +1,60 @@
+#pragma once
+
+// The test side of the platform's hooks. The production headers let only a
+// subclass of their Hooks install anything (Clock::Hooks, ProcessEnd::Hooks,
+// ProgramStart::Hooks, FileSystem::Hooks, MessageBox::Hooks); the subclasses
+// live in MockPlatform.cpp and are reached through the functions below, in
+// the namespace of the unit they stand in for.
+
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "platform/MessageBox.h"
+#include "platform/ProcessEnd.h"
+#include "platform/ProgramStart.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <functional>
+
+namespace Clock {
+// A source for Now() in place of the system clock; an empty function
+// restores the system clock.
+void setSource(std::function<QDateTime()> source);
+} // namespace Clock
+
+namespace ProcessEnd {
+// Runs in place of ending the process; it must not return (the tests' handler
+// throws FatalExit). An empty function restores the real end.
+void setHandler(std::function<void(int exitStatus)> handler);
+} // namespace ProcessEnd
+
+namespace ProgramStart {
+// Runs in place of starting a program; an empty starter restores the default.
+void setStarter(Starter starter);
+} // namespace ProgramStart
+
+namespace FileSystem {
+// See FileSystem::Hooks: the read-back of a copy to a drive, the steps of
+// publishing a new file, the flushes. An empty function removes a hook.
+void setReadBackHook(std::function<void(const QString& writtenFile)> hook);
+void setPublishHook(std::function<int(PublishStep step)> hook);
+void setFlushHook(std::function<int(FlushStep step)> hook);
+} // namespace FileSystem
+
+namespace MessageBox {
+// Every box asked for since the last clearHistory, whether it was answered
+// from the queue or shown; the title is the one it is shown under.
+struct Shown
+{
+    QString text;
+    int style;
+    QString title;
+};
+const QList<Shown>& history();
+void clearHistory();
+
+// While answers are queued, MsgBox takes the next one instead of showing a box.
+void queueAnswer(int answer);
+void clearQueuedAnswers();
+} // namespace MessageBox
