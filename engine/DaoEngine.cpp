@@ -1,8 +1,8 @@
 #include "engine/DaoEngine.h"
 
-#include "runtime/AppError.h"
 #include "engine/DaoErrors.h"
 #include "engine/SqliteConnection.h"
+#include "runtime/AppError.h"
 
 #include <QFile>
 #include <QFileInfo>
