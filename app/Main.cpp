@@ -1,8 +1,8 @@
 #include "app/Main.h"
 
-#include "wizard/ReportError.h"
 #include "ui/WidgetMessageBox.h"
 #include "ui/frmMain.h"
+#include "wizard/ReportError.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -16,6 +16,9 @@ int Main()
                                                 .arg(QTM_VERSION_MAJOR)
                                                 .arg(QTM_VERSION_MINOR)
                                                 .arg(QTM_VERSION_REVISION));
+        // The desktop entry's name, so that the desktop matches the window to
+        // the menu entry and its icon.
+        QGuiApplication::setDesktopFileName(QStringLiteral("org.zvk.qtmassistant"));
         // The window is created, loaded and only then drawn; the program
         // ends when it has closed.
         frmMain form;

@@ -7,8 +7,15 @@
 #                <libexecdir>/qtm-assistant/ZVKDb.hlp
 #                <bindir>/qtm-assistant -> the program above (a relative symlink;
 #                the program's folder is the resolved one, so help is found)
-#   menu:        <datadir>/applications/qtm-assistant.desktop and the icon in
-#                the hicolor theme (scalable SVG and 48x48 PNG)
+#   menu:        <datadir>/applications/org.zvk.qtmassistant.desktop, the
+#                AppStream metadata <datadir>/metainfo/org.zvk.qtmassistant.metainfo.xml
+#                and the icon in the hicolor theme (scalable SVG and a PNG for
+#                each size the theme lists)
+#   manual:      <mandir>/man1/qtm-assistant.1.gz
+#   documents:   <docdir>/copyright and changelog.gz, where Debian keeps them
+#
+# The manual page is roff written by hand (dist/qtm-assistant.1); it and the
+# changelog are compressed at build time with gzip -9n, as Debian wants them.
 
 set(QTM_HELP_SOURCE ${CMAKE_SOURCE_DIR}/resources/ZVKDb.hlp)
 set(QTM_HELP_BUILT ${CMAKE_BINARY_DIR}/ZVKDb.hlp)
@@ -18,6 +25,10 @@ add_custom_command(OUTPUT ${QTM_HELP_BUILT}
     COMMENT "Placing the help file beside qtm-assistant")
 add_custom_target(qtm-help ALL DEPENDS ${QTM_HELP_BUILT})
 add_dependencies(qtm-assistant qtm-help)
+
+# Hardened as Debian builds its programs: the symbol table read-only once
+# loaded.
+target_link_options(qtm-assistant PRIVATE LINKER:-z,relro LINKER:-z,now)
 
 set(QTM_PROGRAM_DIR ${CMAKE_INSTALL_LIBEXECDIR}/qtm-assistant)
 install(TARGETS qtm-assistant RUNTIME DESTINATION ${QTM_PROGRAM_DIR})
@@ -31,13 +42,35 @@ file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/install-link)
 file(CREATE_LINK ${QTM_LINK_TARGET} ${QTM_LINK} SYMBOLIC)
 install(FILES ${QTM_LINK} DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-install(FILES ${CMAKE_SOURCE_DIR}/resources/qtm-assistant.desktop
+set(QTM_APP_ID org.zvk.qtmassistant)
+install(FILES ${CMAKE_SOURCE_DIR}/dist/${QTM_APP_ID}.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/dist/${QTM_APP_ID}.metainfo.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/icons/qtm-assistant.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES ${CMAKE_SOURCE_DIR}/resources/icons/qtm-assistant-48.png
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps
-    RENAME qtm-assistant.png)
+foreach(size 16 22 24 32 48 64 128 256)
+    install(FILES ${CMAKE_SOURCE_DIR}/resources/icons/qtm-assistant-${size}.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+        RENAME qtm-assistant.png)
+endforeach()
+
+set(QTM_GZIPPED)
+foreach(source dist/qtm-assistant.1 dist/changelog)
+    get_filename_component(name ${source} NAME)
+    set(gzipped ${CMAKE_BINARY_DIR}/dist/${name}.gz)
+    add_custom_command(OUTPUT ${gzipped}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/dist
+        COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/${source} > ${gzipped}
+        DEPENDS ${CMAKE_SOURCE_DIR}/${source}
+        COMMENT "Compressing ${name}")
+    list(APPEND QTM_GZIPPED ${gzipped})
+endforeach()
+add_custom_target(qtm-dist-docs ALL DEPENDS ${QTM_GZIPPED})
+install(FILES ${CMAKE_BINARY_DIR}/dist/qtm-assistant.1.gz
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/dist/copyright ${CMAKE_BINARY_DIR}/dist/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/qtm-assistant)
 
 # Debian package: cpack -G DEB in the build directory (needs dpkg-dev for the
 # library dependencies).
@@ -56,9 +89,14 @@ the transaction log and copies the package to a floppy disk.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Added to what dpkg-shlibdeps finds: the window-system plugins, which Qt
-# loads at run time, and SQLite, named also while the program is small.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libsqlite3-0")
+# Added to what dpkg-shlibdeps finds from the libraries the program links
+# (Qt Core, Gui and Widgets, SQLite, the C and C++ run-time): the window-system
+# plugins (xcb), which Qt loads at run time.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# Wayland sessions need Qt's Wayland plugin; without it Qt falls back on X11.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

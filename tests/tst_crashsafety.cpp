@@ -181,7 +181,8 @@ void TestCrashSafety::killWhileThePackageHasAHotJournal()
 void TestCrashSafety::killJustAfterThePackageIsCommitted()
 {
     const QString repository = m_site->repository();
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    bool caught = false;
+    for (int attempt = 0; attempt < 3 && !caught; ++attempt) {
         bool hot = false;
         const Outcome outcome = run([&](qint64) {
             const QStringList names =
@@ -195,7 +196,13 @@ void TestCrashSafety::killJustAfterThePackageIsCommitted()
         checkNothingLost(outcome);
         if (QTest::currentTestFailed())
             return;
+        // Killed at that moment, not a run that ended first: rows committed
+        // to the package, and the window had not yet said so.
+        const QString path = package();
+        caught = outcome.killed && hot && !outcome.output.contains("CREATED") && !path.isEmpty() &&
+                 Sql::Count(path, "tblCandidate") + Sql::Count(path, "tblTest") > 0;
     }
+    QVERIFY2(caught, "no run was killed between the package's commit and the end of the run");
 }
 
 void TestCrashSafety::completedRunIsWholeAndNothingIsLeft()

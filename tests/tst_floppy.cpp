@@ -4,13 +4,15 @@
 #include "TestSupport.h"
 #include "WizardRun.h"
 
-#include "wizard/mdlGlobal.h"
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
+#include "runtime/AppError.h"
 #include "ui/Caption.h"
 #include "ui/frmMain.h"
+#include "wizard/FloppyCopy.h"
+#include "wizard/mdlGlobal.h"
 
 #include <QAction>
 #include <QDir>
@@ -83,6 +85,9 @@ private slots:
     void failuresExplainAndKeepRunning();
     void fullMediumLeavesNoFile();
     void copyThatDoesNotReadBackIsRemoved();
+    void copyMessages_data();
+    void copyMessages();
+    void copyProcedureTakesItsArguments();
     void retryAfterAFailureReplacesThePartialFile();
 };
 
@@ -102,6 +107,11 @@ void TestFloppy::copySucceeds()
     QVERIFY(MessageBox::history().isEmpty());
     // The archive keeps its copy.
     QVERIFY(QFile::exists(mdlGlobal::strPackagePath));
+    // Personal data: the copy on the medium is the owner's alone, as the
+    // archive's is, where the medium keeps permissions.
+    QCOMPARE(QFileInfo(p.onFloppy()).permissions(),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    QCOMPARE(p.form->CurrentStep(), frmMain::Step::Copied);
 }
 
 void TestFloppy::exitAfterSuccess_data()
@@ -216,15 +226,103 @@ void TestFloppy::copyThatDoesNotReadBackIsRemoved()
     p.copy("A");
     QCOMPARE(MessageBox::history().size(), 1);
     QCOMPARE(MessageBox::history().first().text,
-             "There was an error copying the database file to the" + QString(CR) +
-                 "floppy disk. Try another floppy, or exit out the" + QString(CR) + "application.");
-    QCOMPARE(p.label("lblCopyMsg")->text(), QString("Error ..."));
+             "Error accessing floppy drive. Error description is listed below." + QString(CR) + CR +
+                 "57  The copy on the floppy does not match the package");
+    QCOMPARE(p.label("lblCopyMsg")->text(), QString("Floppy Drive Error ..."));
+    QCOMPARE(p.form->CurrentStep(), frmMain::Step::CopyPanel);
     QVERIFY(!QFile::exists(p.onFloppy())); // nobody mails a bad copy
 
-    // After that kind of failure Quit closes without asking.
+    // No floppy was made: Quit still asks, and No keeps the window for a retry.
+    MessageBox::queueAnswer(MessageBox::vbNo);
     p.button("cmdQuit")->click();
-    QVERIFY(!p.form->isVisible());
-    QCOMPARE(MessageBox::history().size(), 1);
+    QVERIFY(p.form->isVisible());
+    QCOMPARE(MessageBox::history().size(), 2);
+    QCOMPARE(MessageBox::history().last().text,
+             "Are you sure you want to quit?" + QString(CR) + "A floppy has not been created.");
+    FileSystem::setReadBackHook({});
+    p.copy("A");
+    QCOMPARE(p.form->CurrentStep(), frmMain::Step::Copied);
+    QCOMPARE(FileHash(p.onFloppy()), FileHash(mdlGlobal::strPackagePath));
+}
+
+void TestFloppy::copyMessages_data()
+{
+    using FloppyCopy::CopyResult;
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("copied") << int(CopyResult::Copied) << 0 << ""
+                            << ""
+                            << "";
+    QTest::newRow("no file after the copy")
+        << int(CopyResult::NotFound) << 0 << ""
+        << "There was an error copying the database file to the" + QString(CR) +
+               "floppy disk. Try another floppy, or exit out the" + QString(CR) + "application."
+        << "Error ...";
+    QTest::newRow("61 disk full")
+        << int(CopyResult::DriveError) << int(ErrNo::DiskFull) << "Disk full"
+        << "There is not enough space on the floppy you inserted." + QString(CR) +
+               "Make sure you have inserted a blank formatted disk, and try again."
+        << "Floppy Drive Error ...";
+    QTest::newRow("68 device unavailable")
+        << int(CopyResult::DriveError) << int(ErrNo::DeviceUnavailable) << "Device unavailable"
+        << "Error accessing floppy drive. Make sure you entered" + QString(CR) +
+               "the correct drive letter, and that the drive is" + QString(CR) + "free of errors."
+        << "Floppy Drive Error ...";
+    QTest::newRow("71 disk not ready")
+        << int(CopyResult::DriveError) << int(ErrNo::DiskNotReady) << "Disk not ready"
+        << "Error accessing floppy drive. Make sure you have inserted" + QString(CR) +
+               "a blank formatted disk, and try again."
+        << "Floppy Drive Error ...";
+    QTest::newRow("70 write-protected")
+        << int(CopyResult::DriveError) << int(ErrNo::PermissionDenied) << "Permission denied"
+        << "Error accessing floppy drive. Error description is listed below." + QString(CR) + CR +
+               "70  Permission denied"
+        << "Floppy Drive Error ...";
+}
+
+void TestFloppy::copyMessages()
+{
+    QFETCH(int, result);
+    QFETCH(int, number);
+    QFETCH(QString, description);
+    QFETCH(QString, message);
+    QFETCH(QString, status);
+    const FloppyCopy::CopyOutcome outcome{FloppyCopy::CopyResult(result), number, description};
+    QCOMPARE(FloppyCopy::CopyMessage(outcome), message);
+    QCOMPARE(FloppyCopy::CopyStatus(outcome), status);
+}
+
+void TestFloppy::copyProcedureTakesItsArguments()
+{
+    // The procedure copies whatever file it is given, under the name and onto
+    // the drive it is given, whatever the packaging run left in the globals.
+    TestEnv env;
+    const QString driveB = env.path("floppy-b");
+    QDir().mkpath(driveB);
+    SettingsStore::SaveSetting("QTM Assistant", "Drives", "B", driveB);
+    Drives::setFstabPath(env.path("fstab"));
+    const QString earlier = env.path("November302026c.mdb");
+    QFile file(earlier);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(5000, 'x'));
+    file.close();
+    mdlGlobal::strPackagePath = env.path("not-this-one.mdb");
+    mdlGlobal::strPackageName = "NotThisName.mdb";
+
+    const FloppyCopy::CopyOutcome outcome =
+        FloppyCopy::CopyToFloppy(earlier, "November302026c.mdb", "B");
+    QCOMPARE(int(outcome.result), int(FloppyCopy::CopyResult::Copied));
+    QCOMPARE(FileHash(driveB + "/November302026c.mdb"), FileHash(earlier));
+    QCOMPARE(QDir(driveB).entryList(QDir::Files), QStringList{"November302026c.mdb"});
+
+    const FloppyCopy::CopyOutcome missing =
+        FloppyCopy::CopyToFloppy(env.path("gone.mdb"), "gone.mdb", "B");
+    QCOMPARE(int(missing.result), int(FloppyCopy::CopyResult::DriveError));
+    QCOMPARE(missing.errorNumber, int(ErrNo::FileNotFound));
+    Drives::setFstabPath(QString());
 }
 
 void TestFloppy::retryAfterAFailureReplacesThePartialFile()

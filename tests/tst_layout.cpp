@@ -1,13 +1,13 @@
 #include "TestSupport.h"
 
+#include "platform/MessageBox.h"
 #include "runtime/AppError.h"
-#include "wizard/MainLayout.h"
 #include "runtime/Twips.h"
 #include "runtime/VbConvert.h"
 #include "ui/LayoutMainWindow.h"
 #include "ui/OleColor.h"
-#include "platform/MessageBox.h"
 #include "ui/WallpaperBackdrop.h"
+#include "wizard/MainLayout.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -43,6 +43,9 @@ private slots:
     void integer16();
     void screenExample();
     void singlePrecisionAndFrame();
+    void wideScreens_data();
+    void wideScreens();
+    void ultrawideExample();
     void overflow();
     void layoutAppliedToWidgets_data();
     void layoutAppliedToWidgets();
@@ -140,16 +143,70 @@ void TestLayout::singlePrecisionAndFrame()
     QCOMPARE(int(framed.panelFreeHeight), 6403);
 }
 
+void TestLayout::wideScreens_data()
+{
+    QTest::addColumn<int>("widthPixels");
+    QTest::addColumn<int>("heightPixels");
+    QTest::newRow("3440 x 1440 ultrawide") << 3440 << 1440;
+    QTest::newRow("3840 x 2160 (4K)") << 3840 << 2160;
+    QTest::newRow("5120 x 2880 (5K)") << 5120 << 2880;
+    QTest::newRow("7680 x 4320 (8K)") << 7680 << 4320;
+}
+
+void TestLayout::wideScreens()
+{
+    // At 96 dpi and 100 % a pixel is 15 twips: these screens have free space
+    // beyond the 16 bits the old arithmetic held, and still lay out.
+    QFETCH(int, widthPixels);
+    QFETCH(int, heightPixels);
+    const float width = widthPixels * 15.0f;
+    const float height = heightPixels * 15.0f;
+    const MainLayout l = ComputeMainLayout(width, height);
+    QCOMPARE(l.backdropWidth, float(width * 0.95));
+    QCOMPARE(l.backdropHeight, float(height * 0.88));
+    QCOMPARE(l.freeWidth, std::int32_t(std::nearbyint(width - l.backdropWidth)));
+    QCOMPARE(l.panelFreeWidth, std::int32_t(std::nearbyint(l.backdropWidth - 7335)));
+    QCOMPARE(l.panelFreeHeight, std::int32_t(std::nearbyint(l.backdropHeight - 3735)));
+    // Centred across, and wholly on the backdrop.
+    QCOMPARE(l.panelLeft, float(l.panelFreeWidth * 0.5));
+    QVERIFY(l.panelLeft + 7335 <= l.backdropWidth);
+    QVERIFY(l.panelTop + 3735 <= l.backdropHeight);
+    QCOMPARE(l.labelWidth, l.backdropWidth);
+}
+
+void TestLayout::ultrawideExample()
+{
+    const MainLayout l = ComputeMainLayout(51600, 21600); // 3440 x 1440 pixels
+    QCOMPARE(l.backdropWidth, 49020.0f);
+    QCOMPARE(int(l.freeWidth), 2580);
+    QCOMPARE(l.backdropLeft, 1290.0f);
+    QCOMPARE(int(l.freeHeight), 2592);
+    QCOMPARE(int(l.panelFreeWidth), 41685); // 16 bits would overflow here
+    QCOMPARE(l.panelLeft, 20842.5f);
+    QCOMPARE(int(l.panelFreeHeight), 15273);
+    QCOMPARE(l.panelTop, 6109.2f);
+}
+
 void TestLayout::overflow()
 {
-    // 5 % of 700000 twips is 35000: too large for the free width.
-    QCOMPARE(ErrorNumber([] { ComputeMainLayout(700000, 11520); }), ErrNo::Overflow);
-    QCOMPARE(ErrorNumber([] { ComputeMainLayout(15360, 300000); }), ErrNo::Overflow);
-    // A backdrop far wider than the panel overflows the panel's free space.
-    QCOMPARE(ErrorNumber([] { ComputeMainLayout(600000, 11520, 570000); }), ErrNo::Overflow);
-    QCOMPARE(ErrorNumber([] { ComputeMainLayout(655340, 11520); }), ErrNo::Overflow);
+    // Only free space that no screen can show overflows: beyond 32 bits, or
+    // not a number at all.
+    QCOMPARE(ErrorNumber([] { ComputeMainLayout(1e12f, 11520); }), ErrNo::Overflow);
+    QCOMPARE(ErrorNumber([] { ComputeMainLayout(15360, 1e12f); }), ErrNo::Overflow);
+    QCOMPARE(ErrorNumber([] { ComputeMainLayout(15360, 11520, 0, 0, -1e12f); }), ErrNo::Overflow);
+    QCOMPARE(ErrorNumber([] { ComputeMainLayout(std::numeric_limits<float>::infinity(), 11520); }),
+             ErrNo::Overflow);
+    QCOMPARE(ErrorNumber([] { ComputeMainLayout(std::numeric_limits<float>::quiet_NaN(), 11520); }),
+             ErrNo::Overflow);
+    // The last whole numbers that still fit, either side.
+    QCOMPARE(ToWholeTwips(2147483647.0), std::int32_t(2147483647));
+    QCOMPARE(ToWholeTwips(-2147483648.0), std::int32_t(-2147483647 - 1));
+    QCOMPARE(ToWholeTwips(2.5), std::int32_t(2));
+    QCOMPARE(ToWholeTwips(3.5), std::int32_t(4));
+    QCOMPARE(ErrorNumber([] { ToWholeTwips(2147483648.0); }), ErrNo::Overflow);
     try {
-        ComputeMainLayout(700000, 11520);
+        ComputeMainLayout(1e12f, 11520);
+        QFAIL("no overflow");
     } catch (const AppError& error) {
         QCOMPARE(error.Description(), QString("Overflow"));
     }

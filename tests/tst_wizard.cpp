@@ -4,13 +4,16 @@
 #include "TestSupport.h"
 #include "WizardRun.h"
 
-#include "wizard/mdlGlobal.h"
-#include "ui/mdlHelp.h"
+#include "FakeStartupView.h"
 #include "platform/EventPump.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
+#include "ui/Caption.h"
 #include "ui/InputDropper.h"
 #include "ui/frmMain.h"
+#include "ui/mdlHelp.h"
+#include "wizard/mdlDatabase.h"
+#include "wizard/mdlGlobal.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -102,7 +105,8 @@ class TestWizard : public QObject
 {
     Q_OBJECT
 private slots:
-    void startupProblemShowsLabelsAndExitCloses();
+    void startupProblemScreen_data();
+    void startupProblemScreen();
     void nothingToPackage_data();
     void nothingToPackage();
     void readyAsksBeforeClosing_data();
@@ -122,18 +126,94 @@ private slots:
     void quitAsksUnlessDone();
     void copyPanelCloseAsksAndReleasesHelpOnce();
     void pasteDoesNotReachTheDriveLetter();
+    void driveLetterTakesNoOtherText_data();
+    void driveLetterTakesNoOtherText();
+    void transactionLogFailure();
+    void allSetsEmptyAtBegin();
+    void floppySizeBoundary_data();
+    void floppySizeBoundary();
 };
 
-void TestWizard::startupProblemShowsLabelsAndExitCloses()
+void TestWizard::startupProblemScreen_data()
 {
+    const QString cr(QChar(13));
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("caption"); // as set, with CR line breaks
+    // lblPathName: "-" hidden, "" shown empty, else shown with the site's
+    // directory followed by this.
+    QTest::addColumn<QString>("path");
+    QTest::newRow("installation missing")
+        << "no installation"
+        << "An install of the ZVK QTM Database System was not found." + cr + cr +
+               "To correct this problem, re-install the database system. The setup program, "
+               "zoVevUd.exe can be found on your CD."
+        << "-";
+    QTest::newRow("installation not in its place")
+        << "installation moved"
+        << "ZVK QTM Database System was not found in the expected place." + cr + cr +
+               "To correct this problem, re-install the database system.The setup program, "
+               "zoVevUd.exe can be found on your CD."
+        << "-";
+    QTest::newRow("package directory missing")
+        << "no package directory"
+        << "Application's directory structure is invalid. Cannot process student information "
+           "and test scores."
+        << "";
+    QTest::newRow("dbLocal.mdb missing")
+        << "no dbLocal"
+        << "Local database containing student records was not found. Click Exit, make sure "
+           "dbLocal.mdb is at the location shown below, and then run application again."
+        << "/";
+    QTest::newRow("dbDistribute.mdb missing")
+        << "no template"
+        << "Package database file was not found. Click Exit, make sure dbDistribute.mdb is at "
+           "the location shown below, and then run application again."
+        << "/package/";
+}
+
+void TestWizard::startupProblemScreen()
+{
+    QFETCH(QString, problem);
+    QFETCH(QString, caption);
+    QFETCH(QString, path);
     TestEnv env;
-    SiteFixture site(env);
-    QFile::remove(site.localDb());
+    std::unique_ptr<SiteFixture> site;
+    if (problem != "no installation")
+        site = std::make_unique<SiteFixture>(env);
+    if (problem == "installation moved") {
+        site->FindThroughInstallation(env);
+        QVERIFY(QDir(site->dir()).removeRecursively());
+    } else if (problem == "no package directory") {
+        QVERIFY(QDir(site->dir() + "/package").removeRecursively());
+    } else if (problem == "no dbLocal") {
+        QVERIFY(QFile::remove(site->localDb()));
+    } else if (problem == "no template") {
+        QVERIFY(QFile::remove(site->templateDb()));
+    }
     Wizard w;
-    QVERIFY(w.label("lblErrMsg")->isVisible());
-    QVERIFY(w.label("lblErrMsg")->text().startsWith("Local database containing student records"));
-    QCOMPARE(w.label("lblPathName")->text(), site.dir() + "/");
-    QVERIFY(!w.button("cmdBegin")->isVisible());
+    QCOMPARE(w.form->CurrentStep(), frmMain::Step::StartupProblem);
+    QCOMPARE(Caption(w.label("lblErrMsg")), caption);
+    // Each CR is a line of its own on the screen.
+    QCOMPARE(w.label("lblErrMsg")->text(), QString(caption).replace(QChar(13), QChar(10)));
+    QCOMPARE(w.label("lblErrMsg")->text().count(QChar(10)), caption.count(QChar(13)));
+
+    // Exactly what the start-up problem lists is on the panel, nothing under it.
+    QStringList expected = {"cmdCancelOK", "lblErrMsg"};
+    if (path != "-") {
+        expected << "lblPathName";
+        QCOMPARE(w.label("lblPathName")->text(), path.isEmpty() ? QString() : site->dir() + path);
+    }
+    QStringList shown;
+    for (QWidget* control : w.get<QWidget>("pctMain")->findChildren<QWidget*>())
+        if (control->isVisible())
+            shown << control->objectName();
+    shown.sort();
+    expected.sort();
+    QCOMPARE(shown, expected);
+    QVERIFY(!w.label("lblTitle")->isVisible());
+    QVERIFY(!w.label("lblMsg")->isVisible());
+    QCOMPARE(w.button("cmdCancelOK")->text(), QString("&Exit"));
+
     QTest::mouseClick(w.button("cmdCancelOK"), Qt::LeftButton);
     QVERIFY(!w.open());
     QVERIFY(MessageBox::history().isEmpty());
@@ -482,6 +562,7 @@ void TestWizard::quitAsksUnlessDone_data()
     QTest::addColumn<bool>("asks");
     QTest::newRow("before any copy") << "" << true;
     QTest::newRow("after a floppy error") << "no drive" << true;
+    QTest::newRow("after a copy") << "copied" << false;
 }
 
 void TestWizard::quitAsksUnlessDone()
@@ -498,6 +579,14 @@ void TestWizard::quitAsksUnlessDone()
         w.get<QLineEdit>("txtDriveLetter")->setText("B");
         w.button("cmdCopy")->click();
         QCOMPARE(w.label("lblCopyMsg")->text(), QString("Floppy Drive Error ..."));
+        QCOMPARE(w.form->CurrentStep(), frmMain::Step::CopyPanel);
+    }
+    if (before == "copied") {
+        SettingsStore::SaveSetting("QTM Assistant", "Drives", "A", env.path("floppy-a"));
+        QDir().mkpath(env.path("floppy-a"));
+        w.button("cmdCopy")->click();
+        QCOMPARE(w.form->CurrentStep(), frmMain::Step::Copied);
+        QCOMPARE(w.button("cmdQuit")->text(), QString("&Exit"));
     }
     MessageBox::clearHistory();
     if (asks)
@@ -551,6 +640,164 @@ void TestWizard::pasteDoesNotReachTheDriveLetter()
     QTest::keyClick(letter, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(letter->text(), QString("A"));
     QCOMPARE(letter->contextMenuPolicy(), Qt::NoContextMenu);
+}
+
+void TestWizard::driveLetterTakesNoOtherText_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");  // U+1F600, a surrogate pair
+    const QString gothic = QString::fromUtf8("\xF0\x90\x8C\xB0"); // U+10330
+    QTest::newRow("key typing an emoji") << "key" << emoji << "A";
+    QTest::newRow("key typing a letter beyond the BMP") << "key" << gothic << "A";
+    QTest::newRow("key typing two letters at once") << "key"
+                                                    << "bb"
+                                                    << "A";
+    QTest::newRow("input method: emoji") << "im" << emoji << "A";
+    QTest::newRow("input method: c") << "im"
+                                     << "c"
+                                     << "A";
+    QTest::newRow("input method: b") << "im"
+                                     << "b"
+                                     << "B";
+    QTest::newRow("paste: emoji") << "paste" << emoji << "A";
+    QTest::newRow("paste: c") << "paste"
+                              << "c"
+                              << "A";
+    QTest::newRow("paste: bA, cut to one letter") << "paste"
+                                                  << "bA"
+                                                  << "B";
+    QTest::newRow("paste: b") << "paste"
+                              << "b"
+                              << "B";
+    QTest::newRow("insert: a lone high surrogate") << "insert" << QString(QChar(0xD83D)) << "A";
+}
+
+void TestWizard::driveLetterTakesNoOtherText()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    TestEnv env;
+    FixClockOnPackagingDay();
+    SiteFixture site(env);
+    Wizard w;
+    ReachFloppyPanel(w);
+    auto* letter = w.get<QLineEdit>("txtDriveLetter");
+    letter->setFocus();
+    letter->selectAll();
+    if (how == "key") {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(letter, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(letter, &release);
+    } else if (how == "im") {
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QCoreApplication::sendEvent(letter, &commit);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier);
+        QCoreApplication::sendEvent(letter, &release);
+    } else if (how == "paste") {
+        QGuiApplication::clipboard()->setText(text);
+        letter->paste(); // as the selection's middle click pastes, past the key filter
+    } else {
+        letter->insert(text);
+    }
+    QCOMPARE(letter->text(), expected);
+    // Whatever it holds is a drive letter, or nothing: never half a character.
+    for (QChar c : letter->text())
+        QVERIFY(!c.isSurrogate());
+}
+
+void TestWizard::transactionLogFailure()
+{
+    // A log table that refuses the row (a column the wizard does not fill
+    // that may not be empty): the transaction-log message, no log row, and
+    // the package stays in the archive, complete.
+    TestEnv env;
+    FixClockOnPackagingDay();
+    SiteFixture site(env, SiteFixture::smallSite(3, 2, 1));
+    Sql::Exec(site.localDb(),
+              "DROP TABLE tblTransactionLog; "
+              "CREATE TABLE tblTransactionLog (tr_id INTEGER PRIMARY KEY AUTOINCREMENT, "
+              "date_replication DATETIME, cand_id_end INTEGER, test_id_end INTEGER, "
+              "qtm_id_end INTEGER, remarks TEXT DEFAULT '', signed_by TEXT NOT NULL)");
+    Wizard w;
+    QCOMPARE(w.form->CurrentStep(), frmMain::Step::Ready);
+    QVERIFY(EndsProcess([&] { w.button("cmdBegin")->click(); }));
+    QCOMPARE(MessageBox::history().size(), 1);
+    QCOMPARE(LastMessage(), QString("error writing to transaction log. Please contact the program "
+                                    "vendor. Do not send package to ZVK. Click OK to abort the "
+                                    "application."));
+    QCOMPARE(MessageBox::history().first().style, 48);
+    QCOMPARE(Sql::Count(site.localDb(), "tblTransactionLog"), 0);
+    QCOMPARE(Sql::Count(site.repository() + "/December052026a.mdb", "tblCandidate"), 3);
+}
+
+void TestWizard::allSetsEmptyAtBegin()
+{
+    // Nothing new: the copy still makes its (empty) package, leaves the bar's
+    // range alone and counts 0, so that no log row follows.
+    TestEnv env;
+    FixClockOnPackagingDay();
+    SiteMaker::Options options = SiteFixture::smallSite(3, 2, 1);
+    options.logRows.append({QDateTime(QDate(2026, 12, 1), QTime(8, 0)), 3, 2, 1});
+    SiteFixture site(env, options);
+    QVERIFY(!StartWizard());
+    FakeProgressView progress;
+    QCOMPARE(mdlDatabase::CopyNewRecords(progress), 0);
+    QVERIFY(!progress.maxSet);
+    QCOMPARE(progress.max, 100);
+    QCOMPARE(progress.min, 0);
+    QCOMPARE(progress.updates, 0);
+    QCOMPARE(Sql::Count(site.repository() + "/December052026a.mdb", "tblCandidate"), 0);
+    QCOMPARE(Sql::Count(site.localDb(), "tblTransactionLog"), 1);
+}
+
+void TestWizard::floppySizeBoundary_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("1,400,000 bytes fit") << qint64(1400000) << true;
+    QTest::newRow("1,400,001 bytes do not") << qint64(1400001) << false;
+}
+
+void TestWizard::floppySizeBoundary()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, fits);
+    TestEnv env;
+    FixClockOnPackagingDay();
+    SiteFixture site(env, SiteFixture::smallSite(1, 0, 0));
+    Wizard w;
+    QCOMPARE(w.form->CurrentStep(), frmMain::Step::Ready);
+    // The prepared template grows by a filler table to one page short of the
+    // size, and then by bytes past its last page, which the database leaves
+    // alone: the package, its copy with one new row in a page that is already
+    // there, has exactly the size.
+    Sql::Exec(site.templateDb(), "CREATE TABLE filler (b BLOB)");
+    const qint64 page = Sql::Scalar(site.templateDb(), "PRAGMA page_size").toLongLong();
+    for (;;) {
+        const qint64 now = QFileInfo(site.templateDb()).size();
+        if (now + 2 * page > size)
+            break;
+        Sql::Exec(site.templateDb(), QString("INSERT INTO filler VALUES (zeroblob(%1))")
+                                         .arg(qMin<qint64>(size - now - 2 * page, 200000)));
+    }
+    QFile file(site.templateDb());
+    QVERIFY(file.open(QIODevice::Append));
+    file.write(QByteArray(size - file.size(), '\0'));
+    file.close();
+    QCOMPARE(QFileInfo(site.templateDb()).size(), size);
+
+    w.button("cmdBegin")->click();
+    const QString package = site.repository() + "/December052026a.mdb";
+    QCOMPARE(QFileInfo(package).size(), size);
+    QCOMPARE(Sql::Count(package, "tblCandidate"), 1);
+    QCOMPARE(w.form->CurrentStep(), fits ? frmMain::Step::PackageCreated : frmMain::Step::TooLarge);
+    QCOMPARE(w.label("lblPackageCreated")->isVisible(), fits);
+    QCOMPARE(w.label("lblMsg")->isVisible(), !fits);
 }
 
 QTEST_MAIN(TestWizard)

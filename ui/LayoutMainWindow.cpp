@@ -1,9 +1,10 @@
 #include "ui/LayoutMainWindow.h"
 
 #include "runtime/AppError.h"
+#include "runtime/Twips.h"
+#include "ui/FormHelpers.h"
 #include "wizard/MainLayout.h"
 #include "wizard/ReportError.h"
-#include "runtime/Twips.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -35,8 +36,8 @@ void LayoutMainWindow(QWidget* pctWallPaper, QWidget* ssBackPanel, QLabel* lblZV
                            QStringLiteral("Object variable or With block variable not set"));
 
         const QScreen* screen = ScreenOf(pctWallPaper);
-        const double dpiX = screen->logicalDotsPerInchX();
-        const double dpiY = screen->logicalDotsPerInchY();
+        const double dpiX = FormDpi(pctWallPaper);
+        const double dpiY = dpiX;
         const QSize screenPixels = screen->geometry().size();
 
         // What the backdrop's frame takes from its outer size.

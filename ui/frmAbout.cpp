@@ -1,9 +1,10 @@
 #include "ui/frmAbout.h"
 
-#include "runtime/AppError.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramStart.h"
+#include "runtime/AppError.h"
+#include "ui/FormHelpers.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -12,6 +13,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <exception>
 
 namespace {
@@ -25,47 +27,6 @@ const QString SysInfoProgram = QStringLiteral("MSINFO32.EXE");
 
 constexpr std::uint32_t KeyAccess = 0x2003F;
 constexpr std::uint32_t ValueBufferSize = 1024;
-
-// A colour in the 0x00BBGGRR form.
-QColor BgrColor(std::uint32_t bgr)
-{
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
-
-void SetTextColour(QWidget* widget, std::uint32_t bgr)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, BgrColor(bgr));
-    widget->setPalette(palette);
-}
-
-// Places controls given in twips (1440 to the inch) at the screen's logical DPI.
-class Twips
-{
-public:
-    explicit Twips(const QWidget* widget)
-        : m_dpiX(widget->logicalDpiX()), m_dpiY(widget->logicalDpiY())
-    {
-    }
-    int X(int twips) const { return qRound(twips * m_dpiX / 1440.0); }
-    int Y(int twips) const { return qRound(twips * m_dpiY / 1440.0); }
-    void Place(QWidget* w, int left, int top, int width, int height) const
-    {
-        w->setGeometry(X(left), Y(top), X(width), Y(height));
-    }
-
-private:
-    int m_dpiX;
-    int m_dpiY;
-};
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text = QString())
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
-}
 
 // Fonts differ between desktops: a label whose text does not fit its place
 // gets a smaller font, down to 6 points.
@@ -115,66 +76,64 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     InitAboutResources();
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About"));
-    const Twips tw(this);
-    setFixedSize(tw.X(6825), tw.Y(4080));
+    setFixedSize(Px(this, 6825), Px(this, 4080));
 
     SSPanel2 = new QFrame(this);
     SSPanel2->setObjectName(QStringLiteral("SSPanel2"));
     SSPanel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
     SSPanel2->setLineWidth(2);
-    tw.Place(SSPanel2, 0, 0, 6855, 4095);
+    Place(SSPanel2, 0, 0, 6855, 4095);
 
-    lblTitle = MakeLabel(SSPanel2, "lblTitle");
-    tw.Place(lblTitle, 600, 240, 5805, 480);
+    lblTitle = MakeLabel(SSPanel2, "lblTitle", QString(), false);
+    Place(lblTitle, 600, 240, 5805, 480);
     QFont titleFont(QStringLiteral("MS Sans Serif"), 18, QFont::Bold);
     titleFont.setStyleHint(QFont::SansSerif);
     lblTitle->setFont(titleFont);
-    SetTextColour(lblTitle, 0xC00000);
+    SetForeColor(lblTitle, 0xC00000);
 
-    lblVersion = MakeLabel(SSPanel2, "lblVersion");
-    tw.Place(lblVersion, 600, 780, 3885, 225);
+    lblVersion = MakeLabel(SSPanel2, "lblVersion", QString(), false);
+    Place(lblVersion, 600, 780, 3885, 225);
 
     lblDescription = MakeLabel(
         SSPanel2, "lblDescription",
         QStringLiteral("This application will package up student information and test scores "
                        "for students who take the ZVK QTM Simulation Series."));
-    lblDescription->setWordWrap(true);
-    tw.Place(lblDescription, 600, 1320, 5685, 570);
-    SetTextColour(lblDescription, 0x800000);
+    Place(lblDescription, 600, 1320, 5685, 570);
+    SetForeColor(lblDescription, 0x800000);
 
-    lblFor = MakeLabel(SSPanel2, "lblFor", QStringLiteral("Developed for ZVK"));
-    tw.Place(lblFor, 600, 2040, 3735, 255);
-    SetTextColour(lblFor, 0x800000);
+    lblFor = MakeLabel(SSPanel2, "lblFor", QStringLiteral("Developed for ZVK"), false);
+    Place(lblFor, 600, 2040, 3735, 255);
+    SetForeColor(lblFor, 0x800000);
 
     Picture1 = new QFrame(SSPanel2);
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    tw.Place(Picture1, 600, 2640, 2295, 615);
+    Place(Picture1, 600, 2640, 2295, 615);
 
-    imgLogo = MakeLabel(Picture1, "imgLogo");
+    imgLogo = MakeLabel(Picture1, "imgLogo", QString(), false);
     imgLogo->setPixmap(QPixmap(QStringLiteral(":/about/logo.png")));
     imgLogo->setAccessibleName(QStringLiteral("ZVK logo"));
-    tw.Place(imgLogo, 0, 0, 2250, 540);
+    Place(imgLogo, 0, 0, 2250, 540);
     imgLogo->move(Picture1->frameWidth(), Picture1->frameWidth());
 
     lblDisclaimer = MakeLabel(SSPanel2, "lblDisclaimer",
-                              QStringLiteral("Copyright (C) ZVK. All rights reserved."));
-    tw.Place(lblDisclaimer, 600, 3360, 2985, 210);
+                              QStringLiteral("Copyright (C) ZVK. All rights reserved."), false);
+    Place(lblDisclaimer, 600, 3360, 2985, 210);
     QFont noticeFont(QStringLiteral("Times New Roman"));
     noticeFont.setStyleHint(QFont::Serif);
     noticeFont.setPointSizeF(8.25);
     lblDisclaimer->setFont(noticeFont);
-    SetTextColour(lblDisclaimer, 0x800000);
+    SetForeColor(lblDisclaimer, 0x800000);
 
     cmdOK = new QPushButton(QStringLiteral("OK"), SSPanel2);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    tw.Place(cmdOK, 5040, 2640, 1140, 345);
+    Place(cmdOK, 5040, 2640, 1140, 345);
     cmdOK->setDefault(true); // Enter; Esc closes the box as OK does
     cmdOK->setAutoDefault(true);
 
     cmdSysInfo = new QPushButton(QStringLiteral("&System Info..."), SSPanel2);
     cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
-    tw.Place(cmdSysInfo, 5040, 3120, 1125, 345);
+    Place(cmdSysInfo, 5040, 3120, 1125, 345);
     cmdSysInfo->setAutoDefault(false);
 
     QWidget::setTabOrder(cmdOK, cmdSysInfo);
@@ -249,13 +208,8 @@ bool frmAbout::GetKeyValue(Registry::HKEY& KeyRoot, QString& KeyName, QString& S
         if (Registry::RegQueryValueExA(hKey, SubKeyRef.toLocal8Bit(), 0, &type, buffer, &size) ==
                 Registry::ERROR_SUCCESS &&
             size <= ValueBufferSize) {
-            try {
-                KeepValue(type, buffer, size, KeyVal);
-            } catch (...) {
-                Registry::RegCloseKey(hKey);
-                throw;
-            }
-            Registry::RegCloseKey(hKey);
+            const auto close = qScopeGuard([hKey] { Registry::RegCloseKey(hKey); });
+            KeepValue(type, buffer, size, KeyVal);
             return true;
         }
     }

@@ -1,21 +1,22 @@
 #include "ui/frmMain.h"
 
-#include "wizard/ReportError.h"
-#include "runtime/Twips.h"
-#include "runtime/VbConvert.h"
-#include "ui/LayoutMainWindow.h"
-#include "ui/OleColor.h"
-#include "wizard/mdlGlobal.h"
-#include "ui/mdlHelp.h"
-#include "wizard/mdlDatabase.h"
 #include "platform/EventPump.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
+#include "runtime/Twips.h"
+#include "runtime/VbConvert.h"
 #include "ui/Caption.h"
+#include "ui/FormHelpers.h"
 #include "ui/InputDropper.h"
+#include "ui/LayoutMainWindow.h"
 #include "ui/WallpaperBackdrop.h"
 #include "ui/frmAbout.h"
+#include "ui/mdlHelp.h"
+#include "wizard/FloppyCopy.h"
+#include "wizard/ReportError.h"
+#include "wizard/mdlDatabase.h"
+#include "wizard/mdlGlobal.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -27,8 +28,10 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
+#include <QValidator>
 
 #include <initializer_list>
 
@@ -43,39 +46,31 @@ constexpr quint32 kWhite = 0xFFFFFF;
 constexpr quint32 kTeal = 0x008080;
 constexpr qint64 kFloppyCapacity = 1400000;
 
-void SetForeColor(QWidget* widget, quint32 ole)
+// The one rule for what the drive-letter box takes: the characters of
+// "A a B b" (the blank among them).
+bool DriveLetterCharacter(QChar c)
 {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, FromOleColor(ole));
-    palette.setColor(QPalette::Text, FromOleColor(ole));
-    widget->setPalette(palette);
+    return QStringLiteral("A a B b").contains(c, Qt::CaseSensitive);
 }
 
-quint32 ForeColor(const QWidget* widget)
+// However text reaches the drive-letter box (typed, from an input method,
+// pasted, dropped), the box only ever holds one character that the key filter
+// lets through, or nothing.
+class DriveLetterValidator : public QValidator
 {
-    return ToOleColor(widget->palette().color(QPalette::WindowText));
-}
-
-// Twips (1440 to the inch) to pixels at the screen's logical resolution.
-int Px(double twips)
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return TwipsToPixels(twips, screen ? screen->logicalDotsPerInchX() : 96.0);
-}
-
-void Place(QWidget* widget, double left, double top, double width, double height)
-{
-    widget->setGeometry(Px(left), Px(top), Px(width), Px(height));
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
-}
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        if (input.isEmpty())
+            return Acceptable;
+        if (input.size() == 1 && DriveLetterCharacter(input.at(0))) {
+            input = input.toUpper(); // as the key release makes it, for text without keys
+            return Acceptable;
+        }
+        return Invalid;
+    }
+};
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text)
 {
@@ -90,7 +85,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("QTM Database Assistant"));
-    resize(Px(11910), Px(8010));
+    resize(Px(this, 11910), Px(this, 8010));
 
     buildMenus();
 
@@ -101,7 +96,8 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     setCentralWidget(client);
     pctWallPaper = new WallpaperBackdrop(client);
     pctWallPaper->setObjectName(QStringLiteral("pctWallPaper"));
-    pctWallPaper->setGeometry(0, 0, Px(11910), Px(8010) - menuBar()->sizeHint().height());
+    pctWallPaper->setGeometry(0, 0, Px(this, 11910),
+                              Px(this, 8010) - menuBar()->sizeHint().height());
 
     lblZVK = new QLabel(QStringLiteral("ZVK QTM Simulation Series"), pctWallPaper);
     lblZVK->setObjectName(QStringLiteral("lblZVK"));
@@ -116,7 +112,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     ssBackPanel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     ssBackPanel->setLineWidth(2);
     ssBackPanel->setAutoFillBackground(true);
-    ssBackPanel->setFixedSize(Px(7335), Px(3735));
+    ssBackPanel->setFixedSize(Px(this, 7335), Px(this, 3735));
     // The panel's controls were measured for an 8-point dialog font.
     QFont panelFont = ssBackPanel->font();
     panelFont.setPointSizeF(8.25);
@@ -125,13 +121,35 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     buildMainPanel();
     buildCopyPanel();
 
-    lblZVK->setGeometry(0, Px(240), pctWallPaper->width(), Px(735));
+    lblZVK->setGeometry(0, Px(this, 240), pctWallPaper->width(), Px(this, 735));
 
     m_cancelButton = cmdCancelOK;
     m_inputDropper = new InputDropper(this);
 }
 
 frmMain::~frmMain() = default;
+
+frmMain::Step frmMain::CurrentStep() const
+{
+    if (!pctCopy->isHidden()) {
+        if (cmdQuit->text() == QLatin1String("&Exit"))
+            return Step::Copied;
+        if (lblCopyMsg->text() == QLatin1String("Error ..."))
+            return Step::CopyFailed;
+        return Step::CopyPanel;
+    }
+    if (!lblErrMsg->isHidden())
+        return Step::StartupProblem;
+    if (cmdCancelOK->text() == QLatin1String("O&K"))
+        return Step::PackageCreated;
+    if (ForeColor(lblMsg) == kDarkRed && !lblMsg->isHidden())
+        return cmdBegin->isHidden() ? Step::NothingToPackage : Step::TooLarge;
+    if (!cmdBegin->isHidden())
+        return Step::Ready;
+    // Before the load event has decided, the window stands where a start-up
+    // problem leaves it: Exit closes without a question.
+    return Step::StartupProblem;
+}
 
 void frmMain::buildMenus()
 {
@@ -185,11 +203,11 @@ void frmMain::buildMainPanel()
     Place(lblErrMsg, 120, 120, 6615, 1500);
     lblErrMsg->hide();
 
-    lblPathName = MakeLabel(pctMain, "lblPathName", QString());
-    lblPathName->setWordWrap(false);
+    lblPathName = MakeLabel(pctMain, "lblPathName", QString(), false);
     lblPathName->setTextInteractionFlags(Qt::TextSelectableByMouse);
     SetForeColor(lblPathName, kNavy);
-    lblPathName->move(Px(120), Px(1680));
+    lblPathName->move(Px(this, 120), Px(this, 1680));
+    lblPathName->hide(); // shown with a missing file's directory
 
     lblPackageCreated = MakeLabel(pctMain, "lblPackageCreated",
                                   QStringLiteral("Package created. Click 'Ok' to continue."));
@@ -246,6 +264,7 @@ void frmMain::buildCopyPanel()
     txtDriveLetter = new QLineEdit(QStringLiteral("A"), pctCopy);
     txtDriveLetter->setObjectName(QStringLiteral("txtDriveLetter"));
     txtDriveLetter->setMaxLength(1);
+    txtDriveLetter->setValidator(new DriveLetterValidator(txtDriveLetter));
     txtDriveLetter->setAccessibleName(QStringLiteral("Floppy drive letter"));
     Place(txtDriveLetter, 1920, 1320, 975, 285);
     txtDriveLetter->setContextMenuPolicy(Qt::NoContextMenu);
@@ -332,18 +351,22 @@ void frmMain::ShowNothingToPackage()
     lblTitle->hide();
     cmdBegin->hide();
     SetForeColor(lblMsg, kDarkRed);
-    lblMsg->setText(QStringLiteral("There are no new students or test scores to package."));
+    SetCaption(lblMsg, QStringLiteral("There are no new students or test scores to package."));
     mnu_exit->setEnabled(true);
 }
 
 void frmMain::cmdBegin_Click()
 {
-    if (m_running || cmdBegin->isHidden() || !cmdBegin->isEnabled())
+    if (m_running || CurrentStep() != Step::Ready || !cmdBegin->isEnabled())
         return;
     m_running = true;
     // The window paints while the run works; what the operator clicks or
     // types meanwhile is dropped.
     m_inputDropper->Start();
+    const auto done = qScopeGuard([this] {
+        m_inputDropper->Stop();
+        m_running = false;
+    });
     try {
         lblWorking->show();
         prgProgress->show();
@@ -362,10 +385,10 @@ void frmMain::cmdBegin_Click()
                 m_cancelButton = nullptr;
             } else {
                 SetForeColor(lblMsg, kDarkRed);
-                lblMsg->setText(
-                    QStringLiteral("Package was created, but too large to fit on a "
-                                   "floppy.") +
-                    QStringLiteral("You must send the thile file by some other means."));
+                SetCaption(lblMsg, QStringLiteral("Package was created, but too large to fit on a "
+                                                  "floppy.") +
+                                       QStringLiteral("You must send the thile file by some "
+                                                      "other means."));
                 lblMsg->show();
             }
         }
@@ -376,8 +399,6 @@ void frmMain::cmdBegin_Click()
     } catch (const AppError& error) {
         ReportError(error);
     }
-    m_inputDropper->Stop();
-    m_running = false;
 }
 
 void frmMain::cmdCancelOK_Click()
@@ -385,7 +406,8 @@ void frmMain::cmdCancelOK_Click()
     try {
         if (m_running)
             return;
-        if (cmdCancelOK->text() == QLatin1String("O&K")) {
+        switch (CurrentStep()) {
+        case Step::PackageCreated:
             pctCopy->show();
             pctMain->hide();
             cmdCancelOK->hide();
@@ -395,8 +417,7 @@ void frmMain::cmdCancelOK_Click()
             txtDriveLetter->setFocus(Qt::OtherFocusReason);
             txtDriveLetter_GotFocus();
             return;
-        }
-        if (!cmdBegin->isHidden() && ForeColor(lblMsg) != kDarkRed) {
+        case Step::Ready:
             if (MessageBox::MsgBox(QStringLiteral("Are you sure you want to quit?"),
                                    MessageBox::vbYesNo | MessageBox::vbExclamation,
                                    MessageBox::AppTitle) == MessageBox::vbYes) {
@@ -404,9 +425,11 @@ void frmMain::cmdCancelOK_Click()
                 closeWindow();
             }
             return;
+        default:
+            mdlGlobal::blnConfirmExit = false;
+            closeWindow();
+            return;
         }
-        mdlGlobal::blnConfirmExit = false;
-        closeWindow();
     } catch (const AppError& error) {
         ReportError(error);
     }
@@ -415,7 +438,8 @@ void frmMain::cmdCancelOK_Click()
 void frmMain::mnu_exit_Click()
 {
     try {
-        if (!pctCopy->isHidden())
+        const Step step = CurrentStep();
+        if (step == Step::CopyPanel || step == Step::CopyFailed || step == Step::Copied)
             cmdQuit_Click();
         else
             cmdCancelOK_Click();
@@ -431,7 +455,7 @@ void frmMain::Form_Unload(bool& cancel)
         cancel = true;
         return;
     }
-    if (!mnu_exit->isEnabled()) {
+    if (CurrentStep() == Step::PackageCreated) {
         cancel = true;
         return;
     }
@@ -514,81 +538,41 @@ void frmMain::cmdCopy_Click()
         return;
     m_running = true;
     m_inputDropper->Start();
-    QString destination;
-    try {
-        lblCopyMsg->setText(QStringLiteral("Working ..."));
-        lblCopyMsg->show();
-        EventPump::DoEvents();
+    const auto done = qScopeGuard([this] {
+        m_inputDropper->Stop();
+        m_running = false;
+    });
 
-        destination = txtDriveLetter->text() + QStringLiteral(":\\") + mdlGlobal::strPackageName;
-        // The copy is written, flushed to the medium and read back; one that
-        // does not read back the same is removed again, so that it is not
-        // found below.
-        FileSystem::FileCopy(mdlGlobal::strPackagePath, destination);
-        EventPump::DoEvents();
+    SetCaption(lblCopyMsg, QStringLiteral("Working ..."));
+    lblCopyMsg->show();
+    EventPump::DoEvents();
 
-        if (!FileSystem::Dir(destination).isEmpty()) {
-            SetForeColor(lblRec, kBlue);
-            SetCaption(lblRec,
-                       QStringLiteral("The package was successfully copied to the floppy disk.") +
-                           CR + QStringLiteral("Click 'Exit' to quit application."));
-            for (QWidget* control :
-                 std::initializer_list<QWidget*>{lblSendOption, lblLetterPrompt, txtDriveLetter,
-                                                 lblFloppyErase, lblCopyMsg, cmdCopy})
-                control->hide();
-            cmdQuit->setText(QStringLiteral("&Exit"));
-            cmdQuit->setFocus(Qt::OtherFocusReason);
-        } else {
-            MessageBox::MsgBox(
-                QStringLiteral("There was an error copying the database file to the") + CR +
-                    QStringLiteral("floppy disk. Try another floppy, or exit out the") + CR +
-                    QStringLiteral("application."),
-                MessageBox::vbExclamation, MessageBox::AppTitle);
-            lblCopyMsg->setText(QStringLiteral("Error ..."));
-        }
-    } catch (const AppError& error) {
-        QString message;
-        switch (error.Number()) {
-        case ErrNo::DiskFull:
-            try {
-                if (!FileSystem::Dir(destination).isEmpty())
-                    FileSystem::Kill(destination);
-            } catch (const AppError&) {
-                // The copy has already taken its partial file away.
-            }
-            message = QStringLiteral("There is not enough space on the floppy you inserted.") + CR +
-                      QStringLiteral(
-                          "Make sure you have inserted a blank formatted disk, and try again.");
-            break;
-        case ErrNo::DeviceUnavailable:
-            message = QStringLiteral("Error accessing floppy drive. Make sure you entered") + CR +
-                      QStringLiteral("the correct drive letter, and that the drive is") + CR +
-                      QStringLiteral("free of errors.");
-            break;
-        case ErrNo::DiskNotReady:
-            message = QStringLiteral("Error accessing floppy drive. Make sure you have inserted") +
-                      CR + QStringLiteral("a blank formatted disk, and try again.");
-            break;
-        default:
-            message =
-                QStringLiteral("Error accessing floppy drive. Error description is listed below.") +
-                CR + CR + QString::number(error.Number()) + QStringLiteral("  ") +
-                error.Description();
-            break;
-        }
-        MessageBox::MsgBox(message, MessageBox::vbExclamation, MessageBox::AppTitle);
-        lblCopyMsg->setText(QStringLiteral("Floppy Drive Error ..."));
-        lblCopyMsg->show();
+    const FloppyCopy::CopyOutcome outcome = FloppyCopy::CopyToFloppy(
+        mdlGlobal::strPackagePath, mdlGlobal::strPackageName, txtDriveLetter->text());
+    if (outcome.result == FloppyCopy::CopyResult::Copied) {
+        SetForeColor(lblRec, kBlue);
+        SetCaption(lblRec,
+                   QStringLiteral("The package was successfully copied to the floppy disk.") + CR +
+                       QStringLiteral("Click 'Exit' to quit application."));
+        for (QWidget* control :
+             std::initializer_list<QWidget*>{lblSendOption, lblLetterPrompt, txtDriveLetter,
+                                             lblFloppyErase, lblCopyMsg, cmdCopy})
+            control->hide();
+        cmdQuit->setText(QStringLiteral("&Exit"));
+        cmdQuit->setFocus(Qt::OtherFocusReason);
+        return;
     }
-    m_inputDropper->Stop();
-    m_running = false;
+    MessageBox::MsgBox(FloppyCopy::CopyMessage(outcome), MessageBox::vbExclamation,
+                       MessageBox::AppTitle);
+    SetCaption(lblCopyMsg, FloppyCopy::CopyStatus(outcome));
+    lblCopyMsg->show();
 }
 
 void frmMain::cmdQuit_Click()
 {
     try {
-        if (lblCopyMsg->text() == QLatin1String("Error ...") ||
-            cmdQuit->text() == QLatin1String("&Exit")) {
+        const Step step = CurrentStep();
+        if (step == Step::CopyFailed || step == Step::Copied) {
             mdlGlobal::blnConfirmExit = false;
             closeWindow();
             return;
@@ -612,7 +596,8 @@ void frmMain::txtDriveLetter_GotFocus()
 
 int frmMain::txtDriveLetter_KeyPress(int keyAscii)
 {
-    if (keyAscii != 8 && !QStringLiteral("A a B b").contains(QChar(keyAscii), Qt::CaseSensitive))
+    if (keyAscii != 8 &&
+        (keyAscii < 0 || keyAscii > 0xFFFF || !DriveLetterCharacter(QChar(keyAscii))))
         return 0;
     return keyAscii;
 }
@@ -653,10 +638,14 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
             if (key->matches(QKeySequence::Paste))
                 return true;
             const QString text = key->text();
-            // Only typed characters are filtered; movement and control keys pass.
-            if (text.size() == 1 && (text.at(0).unicode() >= 32 || text.at(0).unicode() == 13) &&
-                text.at(0).unicode() != 127) {
-                if (txtDriveLetter_KeyPress(text.at(0).unicode()) == 0)
+            // Only typed characters are filtered; movement and control keys
+            // pass. A key that types more than one code unit (a character
+            // outside the Basic Multilingual Plane) is no drive letter.
+            const bool control = text.size() == 1 &&
+                                 (text.at(0).unicode() < 32 || text.at(0).unicode() == 127) &&
+                                 text.at(0).unicode() != 13;
+            if (!text.isEmpty() && !control) {
+                if (text.size() != 1 || txtDriveLetter_KeyPress(text.at(0).unicode()) == 0)
                     return true;
                 // A typed character replaces the one letter the box holds.
                 if (txtDriveLetter->selectedText().isEmpty() && !txtDriveLetter->text().isEmpty())
@@ -692,15 +681,21 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
 
 void frmMain::SetErrMsgCaption(const QString& text)
 {
-    lblErrMsg->setText(text);
+    SetCaption(lblErrMsg, text);
 }
 void frmMain::ShowErrMsg()
 {
+    // The problem takes the panel's place: the introduction and the ready
+    // message go, so that nothing is printed over it and a screen reader
+    // reads the problem alone.
+    lblTitle->hide();
+    lblMsg->hide();
+    cmdBegin->hide();
     lblErrMsg->show();
 }
 void frmMain::SetPathNameCaption(const QString& text)
 {
-    lblPathName->setText(text);
+    SetCaption(lblPathName, text);
     lblPathName->adjustSize();
 }
 void frmMain::ShowPathName()

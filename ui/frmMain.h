@@ -16,13 +16,28 @@ class WallpaperBackdrop;
 class InputDropper;
 
 // The wizard's one window. It keeps the wizard's state in its controls
-// (captions, visibility, colours) and reads some of them back.
+// (captions, visibility, colours); CurrentStep() reads it back, in one place.
 class frmMain : public QMainWindow, public IStartupView, public IProgressView
 {
     Q_OBJECT
 public:
     explicit frmMain(QWidget* parent = nullptr);
     ~frmMain() override;
+
+    // Where the wizard stands, as its controls show it.
+    enum class Step
+    {
+        StartupProblem,   // a start-up problem is shown; Exit closes
+        NothingToPackage, // no new rows; Exit closes
+        Ready,            // Begin is on show: before a run, during one, or after one
+                          // that packaged nothing; Exit asks
+        PackageCreated,   // the package fits on a floppy; only OK goes on
+        TooLarge,         // the package is too large for a floppy; Exit closes
+        CopyPanel,        // the floppy panel, before a copy or after a drive error; Quit asks
+        CopyFailed,       // a copy raised no error but left no file; Quit closes
+        Copied,           // the copy is on the floppy; Exit closes
+    };
+    Step CurrentStep() const;
 
     // Everything that happens before the window is first drawn.
     void Form_Load();

@@ -17,6 +17,16 @@ std::int16_t ToInteger16(double value)
     return static_cast<std::int16_t>(whole);
 }
 
+std::int32_t ToWholeTwips(double value)
+{
+    if (std::isnan(value))
+        throw AppError(ErrNo::Overflow, QStringLiteral("Overflow"));
+    const double whole = std::nearbyint(value); // the default mode: ties to even
+    if (whole < -2147483648.0 || whole > 2147483647.0)
+        throw AppError(ErrNo::Overflow, QStringLiteral("Overflow"));
+    return static_cast<std::int32_t>(whole);
+}
+
 MainLayout ComputeMainLayout(float screenWidth, float screenHeight, float backdropFrameWidth,
                              float backdropFrameHeight, float panelWidth, float panelHeight)
 {
@@ -26,13 +36,13 @@ MainLayout ComputeMainLayout(float screenWidth, float screenHeight, float backdr
 
     const float scaleWidth = layout.backdropWidth - backdropFrameWidth;
     const float scaleHeight = layout.backdropHeight - backdropFrameHeight;
-    layout.freeWidth = ToInteger16(screenWidth - scaleWidth);
-    layout.freeHeight = ToInteger16(screenHeight - scaleHeight);
+    layout.freeWidth = ToWholeTwips(screenWidth - scaleWidth);
+    layout.freeHeight = ToWholeTwips(screenHeight - scaleHeight);
     layout.backdropLeft = static_cast<float>(layout.freeWidth * 0.5);
     layout.backdropTop = static_cast<float>(layout.freeHeight * 0.2);
 
-    layout.panelFreeWidth = ToInteger16(layout.backdropWidth - panelWidth);
-    layout.panelFreeHeight = ToInteger16(layout.backdropHeight - panelHeight);
+    layout.panelFreeWidth = ToWholeTwips(layout.backdropWidth - panelWidth);
+    layout.panelFreeHeight = ToWholeTwips(layout.backdropHeight - panelHeight);
     layout.panelLeft = static_cast<float>(layout.panelFreeWidth * 0.5);
     layout.panelTop = static_cast<float>(layout.panelFreeHeight * 0.4);
 

@@ -1,12 +1,12 @@
 #include "wizard/mdlDatabase.h"
 
-#include "wizard/ReportError.h"
-#include "wizard/mdlGlobal.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/ProcessEnd.h"
 #include "platform/SettingsStore.h"
+#include "wizard/ReportError.h"
+#include "wizard/mdlGlobal.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -17,8 +17,10 @@ namespace mdlDatabase {
 QString PackageFileName(const QDate& date, QChar letter)
 {
     // "mmmmddyyyy": the month's full name in the system's language, then the
-    // day and the year in digits.
-    const QString month = QLocale::system().monthName(date.month(), QLocale::LongFormat);
+    // day and the year in digits. The name is the month's own (nominative)
+    // name, not the form some languages use inside a date: Polish "grudzień",
+    // not "grudnia".
+    const QString month = QLocale::system().standaloneMonthName(date.month(), QLocale::LongFormat);
     return month +
            QStringLiteral("%1%2")
                .arg(date.day(), 2, 10, QLatin1Char('0'))

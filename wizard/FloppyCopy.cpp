@@ -1,0 +1,113 @@
+#include "wizard/FloppyCopy.h"
+
+#include "platform/Drives.h"
+#include "platform/EventPump.h"
+#include "platform/FileSystem.h"
+#include "runtime/AppError.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace FloppyCopy {
+
+namespace {
+
+const QChar CR(13);
+
+// The package holds personal data: its copy on the medium is made readable
+// by the owner only, as the archive's copy is. A medium without permission
+// bits (a FAT floppy) refuses or ignores the change; the copy stays as it is.
+void KeepOwnerOnly(const QString& destination)
+{
+    const QByteArray path = Drives::Resolve(destination).filePath().toLocal8Bit();
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    (void)::fchmod(fd, S_IRUSR | S_IWUSR);
+    ::close(fd);
+}
+
+} // namespace
+
+QString MismatchDescription()
+{
+    return QStringLiteral("The copy on the floppy does not match the package");
+}
+
+QString FloppyDestination(const QString& driveLetter, const QString& packageName)
+{
+    return driveLetter + QStringLiteral(":\\") + packageName;
+}
+
+CopyOutcome CopyToFloppy(const QString& source, const QString& packageName,
+                         const QString& driveLetter)
+{
+    const QString destination = FloppyDestination(driveLetter, packageName);
+    try {
+        const bool same = FileSystem::FileCopyToDrive(source, destination);
+        if (same)
+            KeepOwnerOnly(destination);
+        EventPump::DoEvents();
+        if (!same)
+            return {CopyResult::DriveError, MismatchErrorNumber, MismatchDescription()};
+        if (FileSystem::Dir(destination).isEmpty())
+            return {CopyResult::NotFound, 0, QString()};
+        return {CopyResult::Copied, 0, QString()};
+    } catch (const AppError& error) {
+        if (error.Number() == ErrNo::DiskFull) {
+            try {
+                if (!FileSystem::Dir(destination).isEmpty())
+                    FileSystem::Kill(destination);
+            } catch (const AppError&) {
+                // The copy has already taken its partial file away.
+            }
+        }
+        return {CopyResult::DriveError, error.Number(), error.Description()};
+    }
+}
+
+QString CopyMessage(const CopyOutcome& outcome)
+{
+    switch (outcome.result) {
+    case CopyResult::Copied:
+        return QString();
+    case CopyResult::NotFound:
+        return QStringLiteral("There was an error copying the database file to the") + CR +
+               QStringLiteral("floppy disk. Try another floppy, or exit out the") + CR +
+               QStringLiteral("application.");
+    case CopyResult::DriveError:
+        break;
+    }
+    switch (outcome.errorNumber) {
+    case ErrNo::DiskFull:
+        return QStringLiteral("There is not enough space on the floppy you inserted.") + CR +
+               QStringLiteral("Make sure you have inserted a blank formatted disk, and try again.");
+    case ErrNo::DeviceUnavailable:
+        return QStringLiteral("Error accessing floppy drive. Make sure you entered") + CR +
+               QStringLiteral("the correct drive letter, and that the drive is") + CR +
+               QStringLiteral("free of errors.");
+    case ErrNo::DiskNotReady:
+        return QStringLiteral("Error accessing floppy drive. Make sure you have inserted") + CR +
+               QStringLiteral("a blank formatted disk, and try again.");
+    default:
+        return QStringLiteral("Error accessing floppy drive. Error description is listed below.") +
+               CR + CR + QString::number(outcome.errorNumber) + QStringLiteral("  ") +
+               outcome.description;
+    }
+}
+
+QString CopyStatus(const CopyOutcome& outcome)
+{
+    switch (outcome.result) {
+    case CopyResult::Copied:
+        return QString();
+    case CopyResult::NotFound:
+        return QStringLiteral("Error ...");
+    case CopyResult::DriveError:
+        break;
+    }
+    return QStringLiteral("Floppy Drive Error ...");
+}
+
+} // namespace FloppyCopy
