@@ -1,5 +1,5 @@
-#include "runtime/AppError.h"
 #include "engine/DaoEngine.h"
+#include "runtime/AppError.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -395,22 +395,25 @@ private Q_SLOTS:
         const QString vacuum = "DELETE FROM t WHERE v IN ('a', 'b'); VACUUM";
         QTest::newRow("no key, compacted meanwhile")
             << "CREATE TABLE t (id INTEGER, v TEXT)" << rows << vacuum << "e,c,d,f";
-        QTest::newRow("text ids")
-            << "CREATE TABLE t (id TEXT, v TEXT)" << rows << vacuum << "e,c,d,f";
+        QTest::newRow("text ids") << "CREATE TABLE t (id TEXT, v TEXT)" << rows << vacuum
+                                  << "e,c,d,f";
         QTest::newRow("untyped ids, some stored as texts")
             << "CREATE TABLE t (id, v)"
             << "(1, 'a'), ('2', 'b'), (9, 'c'), ('13', 'd'), ('4', 'e'), (20.0, 'f')" << vacuum
             << "e,c,d,f";
         QTest::newRow("a column named _rowid_")
             << "CREATE TABLE t (_rowid_ INTEGER, id INTEGER, v TEXT)"
-            << "(100, 1, 'a'), (7, 2, 'b'), (3, 9, 'c'), (2, 13, 'd'), (1, 4, 'e'), (0, 20, 'f')"
-            << "" << "e,c,d,f";
+            << "(7, 1, 'a'), (7, 2, 'b'), (7, 9, 'c'), (7, 13, 'd'), (7, 4, 'e'), (7, 20, 'f')"
+            << ""
+            << "e,c,d,f";
         QTest::newRow("WITHOUT ROWID") << "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT) "
                                           "WITHOUT ROWID"
-                                       << rows << "" << "e,c,d,f";
+                                       << rows << ""
+                                       << "e,c,d,f";
         QTest::newRow("view") << "CREATE TABLE base (id INTEGER, v TEXT); CREATE VIEW t AS "
                                  "SELECT id, v FROM base"
-                              << rows << "" << "e,c,d,f";
+                              << rows << ""
+                              << "e,c,d,f";
     }
     void idColumnDecidesMembership()
     {

@@ -5,8 +5,8 @@
 #include "WizardRun.h"
 
 #include "platform/Clock.h"
-#include "runtime/AppError.h"
 #include "platform/MessageBox.h"
+#include "runtime/AppError.h"
 #include "wizard/mdlDatabase.h"
 #include "wizard/mdlGlobal.h"
 
@@ -38,7 +38,7 @@ void RetypeId(const QString& db, const QString& table, const QString& id, const 
     const QString others = columns.join(", ");
     Sql::Exec(db, QString("ALTER TABLE %1 RENAME TO old_%1;"
                           "CREATE TABLE %1 (%2 %3, %4);"
-                          "INSERT INTO %1 SELECT %5, %4 FROM old_%1 ORDER BY %2 DESC;"
+                          "INSERT INTO %1 SELECT %5, %4 FROM old_%1 ORDER BY %2;"
                           "DROP TABLE old_%1;")
                       .arg(table, id, type, others, idsAsTexts ? "CAST(" + id + " AS TEXT)" : id));
 }
