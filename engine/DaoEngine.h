@@ -17,9 +17,13 @@
 //   current record, 3420 object closed; any other SQLite failure
 //   ErrNo::DbSqliteBase + SQLite's extended result code, with SQLite's message.
 //   Descriptions name the table, column or file.
-// * A dynaset's membership is fixed when it is opened: it keeps the row keys
-//   of its rows and holds no statement open while it is not being walked, so
-//   no read or write transaction stays open on the file between calls.
+// * A dynaset's membership is fixed when it is opened: it keeps the keys of
+//   its rows and holds no statement open between calls, so no read or write
+//   transaction stays open on the file. A set ordered by one column is keyed
+//   by that column, its id: its rows are found again by their ids, which are
+//   compared as numbers whatever the column's type (a condition "id > n"
+//   included), so that rewriting the table (VACUUM) changes nothing. Other
+//   sets are keyed by rowid.
 // * Jet's "DELETE * FROM t" is accepted as "DELETE FROM t".
 // * The engine never changes the journal mode of a file it opens.
 
@@ -144,6 +148,11 @@ public:
     void MoveNext();
     int RecordCount() const;
 
+    // The first member whose id is not a whole number within [low, high] (its
+    // value as stored); an invalid QVariant when every id is, or when the set
+    // has no id column.
+    QVariant FirstKeyOutside(qint64 low, qint64 high) const;
+
     // Field of the current row (or of the row being added), by column name;
     // 3265 when the recordset has no such column.
     Field Fields(const QString& name);
@@ -157,7 +166,8 @@ public:
     // Appends to this recordset's table one row for every member of source, in
     // source's order, with the target columns filled as listed, in one
     // statement (inside the open transaction, if any). Rows added to source's
-    // table after source was opened are not members. onRow(n) is called as
+    // table after source was opened are not members; the members are found by
+    // their ids. onRow(n) is called as
     // rows go and once at the end (n = rows appended so far). Source is left at
     // EOF. Returns the number of rows appended; 3265 names a missing column.
     qint64 AppendFrom(Recordset& source, const QList<ColumnCopy>& columns,

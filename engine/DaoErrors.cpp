@@ -84,6 +84,15 @@ void DaoErrors::alreadyExists(const QString& path)
                    QStringLiteral("Database already exists: '%1'.").arg(path));
 }
 
+void DaoErrors::notSupported()
+{
+    // A set over a view or a WITHOUT ROWID table without an id column to
+    // find its rows by.
+    constexpr int DbNotSupported = 3251;
+    throw AppError(DbNotSupported,
+                   QStringLiteral("Operation is not supported for this type of object."));
+}
+
 void DaoErrors::fromSqlite(int rc, const QString& message, const QString& path)
 {
     switch (rc & 0xff) {

@@ -18,6 +18,7 @@ namespace DaoErrors {
 [[noreturn]] void selectInExecute();                  // 3065
 [[noreturn]] void invalidSql();                       // 3129
 [[noreturn]] void alreadyExists(const QString& path); // 3204
+[[noreturn]] void notSupported();                     // 3251
 
 // A failed SQLite call: the matching engine error when there is one (missing
 // table or column, locked file, not a database), otherwise

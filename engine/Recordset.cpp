@@ -1,32 +1,41 @@
 #include "engine/DaoEngine.h"
 
+#include "runtime/AppError.h"
+
 #include "engine/DaoErrors.h"
-#include "engine/RowBinder.h"
-#include "engine/SetAppend.h"
+#include "engine/MemberInsert.h"
+#include "engine/MemberKeys.h"
 #include "engine/SqlValue.h"
 #include "engine/SqliteConnection.h"
 
 #include <QHash>
 #include <QRegularExpression>
-#include <algorithm>
-#include <map>
+#include <QScopeGuard>
+#include <limits>
+#include <optional>
 #include <sqlite3.h>
 #include <vector>
 
-// A dynaset. Its membership is fixed when it is opened: one pass over the
-// query collects the rowids of its rows, in the query's order, and ends at
-// once. Afterwards:
-// * a walk (MoveFirst, MoveNext ... EOF) streams through one cursor over the
-//   same query, skipping rows that are not members (added since), and the
-//   cursor is reset when the walk reaches EOF;
-// * other positions (the first row before any MoveNext, MoveLast) are read by
-//   rowid and copied, so that no statement stays active between calls;
-// * a row appended with AddNew/Update does not join the membership, as it
-//   would not in a set opened before it was added.
-// Values of the row being added are kept until Update, which runs a cached
-// INSERT of exactly the assigned columns.
+// A dynaset. Its membership is fixed when it is opened: one pass collects the
+// keys of its rows and ends at once, so that no statement stays active
+// between calls. A row is read by its key when it is asked for.
+//
+// A set ordered by one column ("... ORDER BY CD.candidate_id") is keyed by
+// that column, its id: the members are the rows whose id met the condition
+// when the set was opened, in ascending (or descending) order of the ids
+// compared as numbers, and a row is found again by its id, whatever SQLite
+// does to its rowids meanwhile (a VACUUM renumbers them in a table without an
+// INTEGER PRIMARY KEY). A condition "id > n" is decided on the ids as
+// numbers, whatever the column's type. Any other set is keyed by the rowid;
+// on a view or a WITHOUT ROWID table such a set can be appended to but not
+// walked.
+//
+// A row appended with AddNew/Update does not join the membership, as it would
+// not in a set opened before it was added.
 
 namespace {
+
+const QString kIdentifier = QStringLiteral("(?:\\w+|\"[^\"]+\"|\\[[^\\]]+\\]|`[^`]+`)");
 
 struct ParsedSelect
 {
@@ -34,17 +43,40 @@ struct ParsedSelect
     QString from;  // the table as written
     QString alias; // empty when none
     QString rest;  // everything after the table: alias, WHERE, ORDER BY, ';'
+    QString where; // the condition, when the rest could be read
+    QString key;   // the one ORDER BY column, as written ("CD.candidate_id")
+    bool descending = false;
 };
 
-bool parseSelect(const QString& sql, ParsedSelect& out)
+QString Unquoted(const QString& identifier)
+{
+    if (identifier.size() >= 2 &&
+        (identifier.front() == u'"' || identifier.front() == u'[' || identifier.front() == u'`'))
+        return identifier.mid(1, identifier.size() - 2);
+    return identifier;
+}
+
+// The column of a reference "alias.column" or "column", unquoted.
+QString ColumnOf(const QString& reference)
+{
+    static const QRegularExpression last(QStringLiteral("(%1)$").arg(kIdentifier));
+    return Unquoted(last.match(reference).captured(1));
+}
+
+bool ParseSelect(const QString& sql, ParsedSelect& out)
 {
     static const QRegularExpression select(
-        QStringLiteral(
-            "^\\s*SELECT\\s+(.+?)\\s+FROM\\s+(\"[^\"]+\"|\\[[^\\]]+\\]|`[^`]+`|[\\w.]+)(.*)$"),
+        QStringLiteral("^\\s*SELECT\\s+(.+?)\\s+FROM\\s+(%1(?:\\.%1)?)(.*)$").arg(kIdentifier),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression rest(
+        QStringLiteral("^(?:\\s+(?:AS\\s+)?(?!(?:WHERE|ORDER|GROUP|HAVING|LIMIT)\\b)(%1))?"
+                       "(?:\\s+WHERE\\s+(.+?))?"
+                       "(?:\\s+ORDER\\s+BY\\s+(%1(?:\\.%1)?)(?:\\s+(ASC|DESC))?)?\\s*;?\\s*$")
+            .arg(kIdentifier),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression alias(
-        QStringLiteral("^\\s+(?:AS\\s+)?(?!(?:WHERE|ORDER|GROUP|HAVING|LIMIT)\\b)(\\w+|\"[^\"]+\"|"
-                       "\\[[^\\]]+\\])"),
+        QStringLiteral("^\\s+(?:AS\\s+)?(?!(?:WHERE|ORDER|GROUP|HAVING|LIMIT)\\b)(%1)")
+            .arg(kIdentifier),
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = select.match(sql);
     if (!m.hasMatch())
@@ -52,17 +84,61 @@ bool parseSelect(const QString& sql, ParsedSelect& out)
     out.list = m.captured(1);
     out.from = m.captured(2);
     out.rest = m.captured(3);
-    const QRegularExpressionMatch a = alias.match(out.rest);
-    if (a.hasMatch())
-        out.alias = a.captured(1);
+    const QRegularExpressionMatch r = rest.match(out.rest);
+    if (r.hasMatch()) {
+        out.alias = r.captured(1);
+        out.where = r.captured(2);
+        out.key = r.captured(3);
+        out.descending = r.captured(4).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+    } else {
+        out.alias = alias.match(out.rest).captured(1);
+    }
     return true;
 }
 
-QString quoted(const QString& identifier)
+// The mark of a condition "key > n" on the set's key; nothing for any other.
+std::optional<qint64> MarkOf(const ParsedSelect& p)
 {
-    QString text = identifier;
-    text.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + text + QLatin1Char('"');
+    static const QRegularExpression greater(
+        QStringLiteral("^\\s*(%1(?:\\.%1)?)\\s*>\\s*(-?\\d+)\\s*$").arg(kIdentifier));
+    const QRegularExpressionMatch m = greater.match(p.where);
+    if (!m.hasMatch() || ColumnOf(m.captured(1)).compare(ColumnOf(p.key), Qt::CaseInsensitive))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 mark = m.captured(2).toLongLong(&ok);
+    return ok ? std::optional<qint64>(mark) : std::nullopt;
+}
+
+// SQLite keeps numbers as numbers in a column of INTEGER, REAL or NUMERIC
+// affinity; a TEXT column turns them into texts, an untyped one keeps what it
+// is given.
+bool NumericAffinity(const char* declaredType)
+{
+    const QString type = QString::fromUtf8(declaredType ? declaredType : "").toUpper();
+    if (type.contains(QLatin1String("INT")))
+        return true;
+    if (type.isEmpty() || type.contains(QLatin1String("CHAR")) ||
+        type.contains(QLatin1String("CLOB")) || type.contains(QLatin1String("TEXT")) ||
+        type.contains(QLatin1String("BLOB")))
+        return false;
+    return true;
+}
+
+// A key as stored, for a key that is not an integer.
+QVariant StoredKey(sqlite3_stmt* stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(stmt, column);
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                                 sqlite3_column_bytes(stmt, column));
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
+                          sqlite3_column_bytes(stmt, column));
+    default:
+        return {};
+    }
 }
 
 } // namespace
@@ -71,153 +147,156 @@ struct Recordset::Impl
 {
     std::shared_ptr<Connection> connection;
     ParsedSelect parsed;
-    QString table; // the base table rows are appended to
+    QString table;    // the base table rows are appended to
+    QString relation; // the table or view read, as it can be named in SQL
+    QString key;      // the key in SQL: the id column, or a rowid alias
+    QString keyColumn;
+    bool keyed = false;     // by an id column; otherwise by rowid
+    bool numericKey = true; // the key column keeps numbers as numbers
+    bool walkable = true;   // false for a rowid set on a relation without rowids
 
     QStringList names;
     QHash<QString, int> index;
-    // Recently looked-up names by the address of their characters: callers
-    // name columns with the same strings row after row. A slot holds a copy
-    // of the name it was filled from, so that its characters stay alive (and
-    // unchanged: a QString is copied on write) while the slot refers to them.
-    struct NameSlot
-    {
-        QString name;
-        int column = -1;
-    };
-    NameSlot nameCache[128]; // two candidate slots per address
     std::vector<char> dateColumn;
 
-    std::vector<qint64> keys;       // membership, in set order
-    std::vector<qint64> sortedKeys; // built when the first non-member row shows up
-    size_t pos = 0;                 // current member; keys.size() at EOF
+    MemberKeys members;
+    size_t pos = 0; // current member; members.size() at EOF
 
-    std::unique_ptr<Statement> cursor; // the query, stepped by a walk
-    bool cursorActive = false;
-    size_t cursorPos = 0;   // member the active cursor stands on
-    bool streamable = true; // false once the query's order no longer matches the members
-
-    std::unique_ptr<Statement> lookup; // one row by rowid
-    std::vector<QVariant> row;         // copy of the row read by rowid
+    std::unique_ptr<Statement> byInteger; // one row by an integer key
+    std::unique_ptr<Statement> byStored;  // one row by a key stored otherwise
+    QVariant boundKey;                    // bound to byStored while it runs
+    std::vector<QVariant> row;            // the row read by its key
     size_t rowPos = SIZE_MAX;
 
     bool adding = false;
     std::vector<QVariant> pending;
     std::vector<char> assigned;
-    std::map<std::vector<int>, std::unique_ptr<Statement>> inserts;
-    std::vector<int> columns; // the assigned columns of the row being added
-    std::vector<int> lastColumns;
-    Statement* lastInsert = nullptr;
-    RowBinder binder;
 
-    void stopCursor()
+    QString fromClause() const
     {
-        if (cursorActive)
-            cursor->reset();
-        cursorActive = false;
+        QString sql = QStringLiteral(" FROM ") + parsed.from;
+        if (!parsed.alias.isEmpty())
+            sql += QStringLiteral(" AS ") + parsed.alias;
+        return sql;
     }
 
-    bool isMember(qint64 rowid)
+    std::unique_ptr<Statement> rowStatement(const QString& comparison) const
     {
-        if (sortedKeys.size() != keys.size()) {
-            sortedKeys = keys;
-            std::sort(sortedKeys.begin(), sortedKeys.end());
+        return std::make_unique<Statement>(
+            connection, QStringLiteral("SELECT %1%2 WHERE %3 %4 ?1 LIMIT 1 OFFSET ?2")
+                            .arg(parsed.list, fromClause(), key, comparison));
+    }
+
+    void collectKeyed()
+    {
+        const std::optional<qint64> mark = MarkOf(parsed);
+        // The column's affinity decides whether SQLite's own comparison with
+        // the mark can narrow the search: it compares numbers as numbers only
+        // in a column that keeps them as numbers.
+        {
+            Statement probe(connection, QStringLiteral("SELECT %1%2").arg(key, fromClause()));
+            numericKey = NumericAffinity(sqlite3_column_decltype(probe.handle(), 0));
         }
-        return std::binary_search(sortedKeys.begin(), sortedKeys.end(), rowid);
-    }
-
-    // Steps the active cursor to member target; gives up streaming (and resets
-    // the cursor) when the query's rows no longer come in the members' order.
-    bool stepTo(size_t target)
-    {
-        try {
-            return stepToMember(target);
-        } catch (...) {
-            cursorActive = false; // the failed step has reset the statement
-            throw;
-        }
-    }
-
-    bool stepToMember(size_t target)
-    {
-        while (cursor->step()) {
-            const qint64 rowid = sqlite3_column_int64(cursor->handle(), 0);
-            if (rowid == keys[target]) {
-                cursorPos = target;
-                return true;
+        QString sql = QStringLiteral("SELECT %1%2").arg(key, fromClause());
+        if (mark && numericKey)
+            sql += QStringLiteral(" WHERE %1 > ?1").arg(key);
+        else if (!mark && !parsed.where.isEmpty())
+            sql += QStringLiteral(" WHERE ") + parsed.where;
+        Statement keys(connection, sql);
+        if (mark && numericKey)
+            sqlite3_bind_int64(keys.handle(), 1, *mark);
+        while (keys.step()) {
+            sqlite3_stmt* stmt = keys.handle();
+            const int type = sqlite3_column_type(stmt, 0);
+            if (type == SQLITE_INTEGER) {
+                const qint64 id = sqlite3_column_int64(stmt, 0);
+                if (!mark || id > *mark)
+                    members.addInteger(id);
+                continue;
             }
-            if (isMember(rowid))
-                break;
+            if (mark && type == SQLITE_NULL)
+                continue; // Null is not greater than the mark
+            const QVariant id = StoredKey(stmt, 0);
+            // A number compares with the mark; anything else is kept, to be
+            // refused by whoever needs it as a number.
+            const std::optional<double> number = NumericValue(id);
+            if (mark && number && *number <= double(*mark))
+                continue;
+            members.addStored(id);
         }
-        stopCursor();
-        streamable = false;
-        return false;
+        keys.reset();
+        members.finish(parsed.descending, false);
     }
 
-    // Puts the cursor on member pos when a walk can stream to it.
-    void advanceCursor()
+    void collectRowids()
     {
-        if (!streamable)
-            return;
-        if (cursorActive && cursorPos + 1 == pos) {
-            stepTo(pos);
+        // A rowid alias that no column of the relation shadows.
+        QStringList columns;
+        {
+            Statement all(connection, QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(parsed.from));
+            for (int c = 0; c < sqlite3_column_count(all.handle()); ++c)
+                columns << QString::fromUtf8(sqlite3_column_name(all.handle(), c)).toLower();
+        }
+        key.clear();
+        for (const QString& alias :
+             {QStringLiteral("rowid"), QStringLiteral("_rowid_"), QStringLiteral("oid")}) {
+            if (!columns.contains(alias)) {
+                key = alias;
+                break;
+            }
+        }
+        try {
+            if (key.isEmpty())
+                DaoErrors::itemNotFound(QStringLiteral("rowid"));
+            Statement probe(connection,
+                            QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(key, parsed.from));
+        } catch (const AppError& error) {
+            if (error.Number() != ErrNo::DbItemNotFound)
+                throw;
+            walkable = false; // a view or a WITHOUT ROWID table
             return;
         }
-        stopCursor();
-        cursorActive = true;
-        for (size_t i = 0; i <= pos; ++i) {
-            if (!stepTo(i))
-                return;
-        }
+        auto keys = std::make_unique<Statement>(
+            connection, QStringLiteral("SELECT %1 FROM %2%3").arg(key, parsed.from, parsed.rest));
+        while (keys->step())
+            members.addInteger(sqlite3_column_int64(keys->handle(), 0));
+        keys->reset();
+        members.finish(false, true);
     }
 
-    // Reads member pos by its rowid into row.
+    void ensureWalkable() const
+    {
+        connection->ensureOpen();
+        if (!walkable)
+            DaoErrors::notSupported();
+    }
+
+    // Reads member pos by its key into row.
     void loadRow()
     {
         if (rowPos == pos)
             return;
-        if (!lookup) {
-            QString sql =
-                QStringLiteral("SELECT _rowid_, %1 FROM %2").arg(parsed.list, parsed.from);
-            if (!parsed.alias.isEmpty())
-                sql += QStringLiteral(" AS ") + parsed.alias;
-            lookup =
-                std::make_unique<Statement>(connection, sql + QStringLiteral(" WHERE _rowid_ = ?"));
+        Statement* lookup = nullptr;
+        if (members.isStored(pos)) {
+            if (!byStored)
+                byStored = rowStatement(QStringLiteral("IS"));
+            lookup = byStored.get();
+            boundKey = members.key(pos);
+            const int rc = SqlValue::bind(lookup->handle(), 1, boundKey);
+            if (rc != SQLITE_OK)
+                connection->raise(rc);
+        } else {
+            lookup = byInteger.get();
+            sqlite3_bind_int64(lookup->handle(), 1, members.integer(pos));
         }
-        sqlite3_stmt* stmt = lookup->handle();
-        sqlite3_bind_int64(stmt, 1, keys[pos]);
-        if (!lookup->step()) {
-            lookup->reset();
+        sqlite3_bind_int64(lookup->handle(), 2, members.occurrence(pos));
+        const auto reset = qScopeGuard([lookup] { lookup->reset(); });
+        if (!lookup->step())
             DaoErrors::recordDeleted();
-        }
         row.resize(names.size());
         for (int c = 0; c < names.size(); ++c)
-            row[c] = SqlValue::read(stmt, c + 1, dateColumn[c]);
-        lookup->reset();
+            row[c] = SqlValue::read(lookup->handle(), c, dateColumn[c]);
         rowPos = pos;
-    }
-
-    Statement& insertFor(const std::vector<int>& columns)
-    {
-        if (lastInsert && columns == lastColumns)
-            return *lastInsert;
-        auto& slot = inserts[columns];
-        if (!slot) {
-            QString sql = QStringLiteral("INSERT INTO ") + quoted(table);
-            if (columns.empty()) {
-                sql += QStringLiteral(" DEFAULT VALUES");
-            } else {
-                QStringList cols, marks;
-                for (int c : columns) {
-                    cols << quoted(names[c]);
-                    marks << QStringLiteral("?");
-                }
-                sql += QStringLiteral(" (%1) VALUES (%2)").arg(cols.join(u','), marks.join(u','));
-            }
-            slot = std::make_unique<Statement>(connection, sql);
-        }
-        lastColumns = columns;
-        lastInsert = slot.get();
-        return *slot;
     }
 };
 
@@ -226,90 +305,94 @@ Recordset::Recordset(std::shared_ptr<Connection> connection, const QString& sql)
 {
     d->connection = std::move(connection);
     d->connection->ensureOpen();
-    if (!parseSelect(sql, d->parsed))
+    if (!ParseSelect(sql, d->parsed))
         DaoErrors::invalidSql();
     const ParsedSelect& p = d->parsed;
+    d->keyed = !p.key.isEmpty();
 
-    // Membership: the rowids in the query's order, in one pass finished at once.
-    {
-        Statement keys(d->connection,
-                       QStringLiteral("SELECT _rowid_ FROM %1%2").arg(p.from, p.rest));
-        while (keys.step())
-            d->keys.push_back(sqlite3_column_int64(keys.handle(), 0));
-        keys.reset();
+    if (d->keyed) {
+        d->key = p.key;
+        d->keyColumn = ColumnOf(p.key);
+        d->collectKeyed();
+    } else {
+        d->collectRowids();
     }
-
-    d->cursor = std::make_unique<Statement>(
-        d->connection, QStringLiteral("SELECT _rowid_, %1 FROM %2%3").arg(p.list, p.from, p.rest));
-    sqlite3_stmt* stmt = d->cursor->handle();
-    const int count = sqlite3_column_count(stmt) - 1;
+    // The statement that reads a row by an integer key also names the columns.
+    std::unique_ptr<Statement> columns;
+    if (d->walkable)
+        d->byInteger = d->rowStatement(QStringLiteral("="));
+    else
+        columns = std::make_unique<Statement>(
+            d->connection, QStringLiteral("SELECT %1%2 LIMIT 0").arg(p.list, d->fromClause()));
+    sqlite3_stmt* stmt = d->walkable ? d->byInteger->handle() : columns->handle();
+    const int count = sqlite3_column_count(stmt);
     d->dateColumn.resize(count);
     for (int c = 0; c < count; ++c) {
-        const QString name = QString::fromUtf8(sqlite3_column_name(stmt, c + 1));
+        const QString name = QString::fromUtf8(sqlite3_column_name(stmt, c));
         d->names << name;
         if (!d->index.contains(name))
             d->index.insert(name, c);
-        d->dateColumn[c] = SqlValue::isDateType(sqlite3_column_decltype(stmt, c + 1));
+        d->dateColumn[c] = SqlValue::isDateType(sqlite3_column_decltype(stmt, c));
     }
-    const char* table = count > 0 ? sqlite3_column_table_name(stmt, 1) : nullptr;
-    d->table = table ? QString::fromUtf8(table) : p.from;
+    const char* table = count > 0 ? sqlite3_column_table_name(stmt, 0) : nullptr;
+    d->table = table ? QString::fromUtf8(table) : Unquoted(p.from);
+    // A name with a schema in front is named by its table in another schema.
+    const bool plainName = !p.from.contains(u'.') || p.from.front() == u'"' ||
+                           p.from.front() == u'[' || p.from.front() == u'`';
+    d->relation = plainName ? p.from : quoted(d->table);
 }
 
 Recordset::~Recordset() = default;
 
 bool Recordset::Eof() const
 {
-    d->connection->ensureOpen();
-    return d->pos >= d->keys.size();
+    d->ensureWalkable();
+    return d->pos >= d->members.size();
 }
 
 bool Recordset::Bof() const
 {
-    d->connection->ensureOpen();
-    return d->keys.empty();
+    d->ensureWalkable();
+    return d->members.empty();
 }
 
 void Recordset::MoveFirst()
 {
-    d->connection->ensureOpen();
-    if (d->keys.empty())
+    d->ensureWalkable();
+    if (d->members.empty())
         DaoErrors::noCurrentRecord();
-    d->stopCursor();
-    d->streamable = true;
     d->adding = false;
     d->pos = 0;
-    d->rowPos = SIZE_MAX;
 }
 
 void Recordset::MoveLast()
 {
-    d->connection->ensureOpen();
-    if (d->keys.empty())
+    d->ensureWalkable();
+    if (d->members.empty())
         DaoErrors::noCurrentRecord();
-    d->stopCursor();
     d->adding = false;
-    d->pos = d->keys.size() - 1;
-    d->rowPos = SIZE_MAX;
+    d->pos = d->members.size() - 1;
 }
 
 void Recordset::MoveNext()
 {
-    d->connection->ensureOpen();
-    if (d->pos >= d->keys.size())
+    d->ensureWalkable();
+    if (d->pos >= d->members.size())
         DaoErrors::noCurrentRecord();
     d->adding = false;
     ++d->pos;
-    d->rowPos = SIZE_MAX;
-    if (d->pos == d->keys.size())
-        d->stopCursor();
-    else
-        d->advanceCursor();
 }
 
 int Recordset::RecordCount() const
 {
-    d->connection->ensureOpen();
-    return int(std::min<size_t>(d->keys.size(), size_t(std::numeric_limits<int>::max())));
+    d->ensureWalkable();
+    return int(std::min<size_t>(d->members.size(), size_t(std::numeric_limits<int>::max())));
+}
+
+QVariant Recordset::FirstKeyOutside(qint64 low, qint64 high) const
+{
+    d->ensureWalkable();
+    return d->keyed ? d->members.firstOutside(low, high) : QVariant();
 }
 
 Field Recordset::Fields(const QString& name)
@@ -340,16 +423,25 @@ void Recordset::Update(int, bool)
     d->connection->ensureOpen();
     if (!d->adding)
         DaoErrors::updateWithoutAddNew();
-    std::vector<int>& columns = d->columns;
-    columns.clear();
+    QStringList columns, marks;
+    std::vector<int> assigned;
     for (int c = 0; c < int(d->assigned.size()); ++c) {
-        if (d->assigned[c])
-            columns.push_back(c);
+        if (d->assigned[c]) {
+            assigned.push_back(c);
+            columns << quoted(d->names[c]);
+            marks << QStringLiteral("?");
+        }
     }
-    Statement& insert = d->insertFor(columns);
-    const int rc = d->binder.bind(insert.handle(), d->pending, columns);
-    if (rc != SQLITE_OK)
-        d->connection->raise(rc);
+    QString sql = QStringLiteral("INSERT INTO ") + quoted(d->table);
+    sql += assigned.empty()
+               ? QStringLiteral(" DEFAULT VALUES")
+               : QStringLiteral(" (%1) VALUES (%2)").arg(columns.join(u','), marks.join(u','));
+    Statement insert(d->connection, sql);
+    for (size_t i = 0; i < assigned.size(); ++i) {
+        const int rc = SqlValue::bind(insert.handle(), int(i) + 1, d->pending[assigned[i]]);
+        if (rc != SQLITE_OK)
+            d->connection->raise(rc);
+    }
     insert.step();
     insert.reset();
     d->adding = false;
@@ -360,15 +452,15 @@ qint64 Recordset::AppendFrom(Recordset& source, const QList<ColumnCopy>& columns
                              const std::function<void(qint64)>& onRow)
 {
     d->connection->ensureOpen();
-    source.d->connection->ensureOpen();
-    // Left as after a walk, with no statement active on the source.
     Impl& from = *source.d;
-    from.stopCursor();
+    from.ensureWalkable();
+    // Left as after a walk.
     from.adding = false;
-    from.pos = from.keys.size();
-    from.rowPos = SIZE_MAX;
-    SetAppend append(d->connection, d->table);
-    return append.run({from.connection, from.table, from.keys}, columns, onRow);
+    from.pos = from.members.size();
+    const MemberSource members{from.connection, from.relation,
+                               from.keyed ? quoted(from.keyColumn) : from.key, from.numericKey,
+                               from.members};
+    return InsertMembers(d->connection, d->table, members, columns, onRow);
 }
 
 QString Recordset::TableName() const
@@ -391,25 +483,9 @@ QString Recordset::ColumnName(int column) const
 int Recordset::columnIndex(const QString& name) const
 {
     d->connection->ensureOpen();
-    const QChar* chars = name.constData();
-    quint64 h = quint64(quintptr(chars));
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    Impl::NameSlot& first = d->nameCache[h & 127];
-    Impl::NameSlot& second = d->nameCache[(h >> 7) & 127];
-    if (!name.isEmpty()) {
-        if (first.name.constData() == chars && first.name.size() == name.size())
-            return first.column;
-        if (second.name.constData() == chars && second.name.size() == name.size())
-            return second.column;
-    }
     const auto it = d->index.constFind(name);
-    if (it != d->index.constEnd()) {
-        Impl::NameSlot& slot = first.column < 0 || second.column >= 0 ? first : second;
-        slot = {name, it.value()};
+    if (it != d->index.constEnd())
         return it.value();
-    }
     // Column names are not case sensitive.
     for (int c = 0; c < d->names.size(); ++c) {
         if (d->names[c].compare(name, Qt::CaseInsensitive) == 0)
@@ -423,10 +499,9 @@ QVariant Recordset::columnValue(int column)
     d->connection->ensureOpen();
     if (d->adding)
         return d->pending[column];
-    if (d->pos >= d->keys.size())
+    d->ensureWalkable();
+    if (d->pos >= d->members.size())
         DaoErrors::noCurrentRecord();
-    if (d->cursorActive && d->cursorPos == d->pos)
-        return SqlValue::read(d->cursor->handle(), column + 1, d->dateColumn[column]);
     d->loadRow();
     return d->row[column];
 }

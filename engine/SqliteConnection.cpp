@@ -1,23 +1,21 @@
 #include "engine/SqliteConnection.h"
 
 #include "engine/DaoErrors.h"
+#include "engine/MemberInsert.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QUrl>
 #include <sqlite3.h>
 
-namespace {
-
-// Owns a handle until it is handed over.
-struct HandleGuard
+QString quoted(const QString& identifier)
 {
-    sqlite3* db = nullptr;
-    ~HandleGuard() { sqlite3_close_v2(db); }
-};
-
-} // namespace
+    QString text = identifier;
+    text.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
 
 std::shared_ptr<Connection> Connection::open(const QString& path, bool readOnly)
 {
@@ -28,35 +26,37 @@ std::shared_ptr<Connection> Connection::open(const QString& path, bool readOnly)
     if (info.size() == 0)
         DaoErrors::notADatabase(path);
 
-    HandleGuard guard;
+    sqlite3* db = nullptr;
+    // The handle is closed again unless it is handed over.
+    auto closeHandle = qScopeGuard([&db] { sqlite3_close_v2(db); });
     // URI file names are asked for, whatever SQLite's build defaults to: the
     // files attached for a set-wise append are named by a URI. Only a name
     // that begins with "file:" is a URI, so the file itself is opened by its
     // absolute path.
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
                       SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_URI;
-    int rc = sqlite3_open_v2(QFile::encodeName(info.absoluteFilePath()).constData(), &guard.db,
-                             flags, nullptr);
+    int rc = sqlite3_open_v2(QFile::encodeName(info.absoluteFilePath()).constData(), &db, flags,
+                             nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = guard.db ? QString::fromUtf8(sqlite3_errmsg(guard.db))
-                                         : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString message =
+            db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         if (!QFileInfo::exists(path))
             DaoErrors::fileNotFound(path);
         DaoErrors::fromSqlite(rc, message, path);
     }
-    sqlite3_extended_result_codes(guard.db, 1);
-    sqlite3_busy_timeout(guard.db, busyTimeoutMs);
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, busyTimeoutMs);
 
     // Nothing is read before the first statement: read the schema now so that
     // a file in another format or a locked file fails here.
     sqlite3_stmt* probe = nullptr;
-    rc = sqlite3_prepare_v2(guard.db, "SELECT count(*) FROM sqlite_master", -1, &probe, nullptr);
+    rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &probe, nullptr);
     if (rc == SQLITE_OK) {
         rc = sqlite3_step(probe);
         if (rc == SQLITE_ROW)
             rc = SQLITE_OK;
     }
-    const QString message = QString::fromUtf8(sqlite3_errmsg(guard.db));
+    const QString message = QString::fromUtf8(sqlite3_errmsg(db));
     sqlite3_finalize(probe);
     if (rc != SQLITE_OK)
         DaoErrors::fromSqlite(rc, message, path);
@@ -65,14 +65,14 @@ std::shared_ptr<Connection> Connection::open(const QString& path, bool readOnly)
     // only EXTRA also flushes the directory then: otherwise a power cut soon
     // after a commit can bring the journal back and roll the commit back.
     // The setting belongs to this connection; the file is not changed by it.
-    rc = sqlite3_exec(guard.db, "PRAGMA synchronous=EXTRA", nullptr, nullptr, nullptr);
+    rc = sqlite3_exec(db, "PRAGMA synchronous=EXTRA", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
-        DaoErrors::fromSqlite(rc, QString::fromUtf8(sqlite3_errmsg(guard.db)), path);
+        DaoErrors::fromSqlite(rc, QString::fromUtf8(sqlite3_errmsg(db)), path);
 
     auto connection = std::make_shared<Connection>();
-    connection->db = guard.db;
+    connection->db = db;
     connection->path = path;
-    guard.db = nullptr;
+    closeHandle.dismiss();
     return connection;
 }
 
@@ -100,6 +100,7 @@ void Connection::close()
     db = nullptr;
     transactionDepth = 0;
     attached.clear();
+    memberFunction.reset();
 }
 
 void Connection::exec(const QString& sql, bool allowRows)

@@ -12,6 +12,10 @@
 struct sqlite3;
 struct sqlite3_stmt;
 class Statement;
+class MemberFunction;
+
+// An SQL identifier in double quotes, its own double quotes doubled.
+QString quoted(const QString& identifier);
 
 struct Connection
 {
@@ -23,8 +27,9 @@ struct Connection
     // cannot detach a file read inside a transaction: they stay attached until
     // the transaction ends.
     QHash<QString, QString> attached;
-    void* appendState = nullptr;        // the append being run (SetAppend)
-    bool memberFunctionDefined = false; // SetAppend's SQL function, defined once
+    // The SQL function that tells a dynaset's members, once defined on this
+    // handle (see MemberInsert.h).
+    std::unique_ptr<MemberFunction> memberFunction;
 
     // How long a call waits for another program's lock before it fails with 3260.
     static inline int busyTimeoutMs = 3000;

@@ -1,6 +1,7 @@
 #include "platform/Registry.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSettings>
@@ -8,6 +9,7 @@
 
 #include <cstring>
 #include <map>
+#include <sys/stat.h>
 
 namespace Registry {
 
@@ -108,6 +110,14 @@ long readKey(const QStringList& path, QHash<QString, Value>& values)
     if (!QFileInfo::exists(file))
         return path.isEmpty() ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 
+    // Only a regular file of a registry file's size is read, as by the
+    // settings store: anything else is a file that cannot be read.
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size > 1024 * 1024)
+        return ERROR_ACCESS_DENIED;
     QSettings settings(file, QSettings::IniFormat);
     if (settings.status() != QSettings::NoError)
         return ERROR_ACCESS_DENIED;

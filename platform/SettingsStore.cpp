@@ -8,6 +8,9 @@
 #include <QSaveFile>
 #include <QStringList>
 #include <QUrl>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace SettingsStore {
 
@@ -37,9 +40,28 @@ QStringList readLines(const QString& path)
     QFile file(path);
     if (!file.exists())
         return {};
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file of a settings file's size is read: a FIFO would
+    // block, a device or a huge file would eat the memory. Opened without
+    // waiting, so that a FIFO put in its place meanwhile cannot block either.
+    constexpr qint64 kMaxBytes = 1024 * 1024;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st
+    {
+    };
+    if (fd < 0) {
+        if (!file.open(QIODevice::ReadOnly)) // reports why, as for any file
+            raiseFileError(file, QStringLiteral("read"), path);
+    } else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxBytes) {
+        ::close(fd);
+        throw AppError(ErrNo::PathFileAccessError,
+                       QStringLiteral("Path/File access error: cannot read %1 (not a settings "
+                                      "file)")
+                           .arg(path));
+    } else if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         raiseFileError(file, QStringLiteral("read"), path);
-    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    }
+    QStringList lines = QString::fromUtf8(file.read(kMaxBytes)).split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast(); // the file's last line break
     for (QString& line : lines) {

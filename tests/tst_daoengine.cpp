@@ -1,5 +1,5 @@
-#include "runtime/AppError.h"
 #include "engine/DaoEngine.h"
+#include "runtime/AppError.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -379,6 +379,101 @@ private Q_SLOTS:
         rs->MoveLast();
         QCOMPARE(rs->Value("test_id").toLongLong(), 5);
         QCOMPARE(other.exec("DELETE FROM tblTest WHERE test_id = 5"), SQLITE_OK);
+    }
+
+    // A set ordered by its id column is that column's: its rows are the rows
+    // whose id, as a number, was above the mark when the set was opened, in
+    // ascending order of the ids; they are found again by their ids after the
+    // site has rewritten the table.
+    void idColumnDecidesMembership_data()
+    {
+        QTest::addColumn<QString>("schema"); // table t, with columns id and v
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("meanwhile"); // what the site does once the set is open
+        QTest::addColumn<QString>("expected");  // v of the members, in set order
+        const QString rows = "(1, 'a'), (2, 'b'), (9, 'c'), (13, 'd'), (4, 'e'), (20, 'f')";
+        const QString vacuum = "DELETE FROM t WHERE v IN ('a', 'b'); VACUUM";
+        QTest::newRow("no key, compacted meanwhile")
+            << "CREATE TABLE t (id INTEGER, v TEXT)" << rows << vacuum << "e,c,d,f";
+        QTest::newRow("text ids") << "CREATE TABLE t (id TEXT, v TEXT)" << rows << vacuum
+                                  << "e,c,d,f";
+        QTest::newRow("untyped ids, some stored as texts")
+            << "CREATE TABLE t (id, v)"
+            << "(1, 'a'), ('2', 'b'), (9, 'c'), ('13', 'd'), ('4', 'e'), (20.0, 'f')" << vacuum
+            << "e,c,d,f";
+        QTest::newRow("a column named _rowid_")
+            << "CREATE TABLE t (_rowid_ INTEGER, id INTEGER, v TEXT)"
+            << "(7, 1, 'a'), (7, 2, 'b'), (7, 9, 'c'), (7, 13, 'd'), (7, 4, 'e'), (7, 20, 'f')"
+            << ""
+            << "e,c,d,f";
+        QTest::newRow("WITHOUT ROWID") << "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT) "
+                                          "WITHOUT ROWID"
+                                       << rows << ""
+                                       << "e,c,d,f";
+        QTest::newRow("view") << "CREATE TABLE base (id INTEGER, v TEXT); CREATE VIEW t AS "
+                                 "SELECT id, v FROM base"
+                              << rows << ""
+                              << "e,c,d,f";
+    }
+    void idColumnDecidesMembership()
+    {
+        QFETCH(QString, schema);
+        QFETCH(QString, rows);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, expected);
+        const QString file = path("ids.mdb");
+        QFile::remove(file);
+        {
+            RawDb raw(file, true);
+            raw.mustExec(schema);
+            const bool view = schema.contains("VIEW");
+            if (schema.contains("_rowid_"))
+                raw.mustExec("INSERT INTO t (_rowid_, id, v) VALUES " + rows);
+            else
+                raw.mustExec(QString("INSERT INTO %1 (id, v) VALUES ").arg(view ? "base" : "t") +
+                             rows);
+            raw.mustExec("CREATE TABLE dst (v TEXT)");
+        }
+        DBEngine engine;
+        auto db = engine.Workspaces(0).OpenDatabase(file);
+        auto set = db->OpenRecordset("SELECT * FROM t AS X WHERE X.id > 3 ORDER BY X.id;");
+        if (!meanwhile.isEmpty())
+            RawDb(file).mustExec(meanwhile);
+
+        QStringList walked;
+        for (set->MoveFirst(); !set->Eof(); set->MoveNext())
+            walked << set->Value("v").toString();
+        QCOMPARE(walked.join(','), expected);
+        set->MoveLast();
+        QCOMPARE(set->Value("id").toLongLong(), 20);
+        QCOMPARE(set->RecordCount(), 4);
+        QVERIFY(!set->FirstKeyOutside(0, 20).isValid());
+        QCOMPARE(set->FirstKeyOutside(0, 19).toLongLong(), 20);
+
+        auto dst = db->OpenRecordset("SELECT * FROM dst;");
+        QCOMPARE(dst->AppendFrom(*set, {{"v", ColumnCopy::AsRead, "v", {}}}), 4);
+        QCOMPARE(RawDb(file).text("SELECT group_concat(v) FROM dst"), expected);
+    }
+
+    // Ids that are no whole numbers are members too, after the numbers, so
+    // that whoever needs them as numbers can refuse them.
+    void idsThatAreNoWholeNumbers()
+    {
+        const QString file = path("odd.mdb");
+        QFile::remove(file);
+        RawDb raw(file, true);
+        raw.mustExec("CREATE TABLE t (id, v); INSERT INTO t VALUES (5, 'a'), ('abc', 'b'), "
+                     "(x'01', 'c'), (12.5, 'd'), (1, 'e'), (NULL, 'f'), (3000000000, 'g')");
+        DBEngine engine;
+        auto db = engine.Workspaces(0).OpenDatabase(file);
+        auto set = db->OpenRecordset("SELECT * FROM t WHERE id > 2 ORDER BY id;");
+        QCOMPARE(walk(*set, "id").size(), 5);
+        QStringList walked;
+        for (set->MoveFirst(); !set->Eof(); set->MoveNext())
+            walked << set->Value("v").toString();
+        QCOMPARE(walked.join(','), "a,g,b,c,d");
+        QCOMPARE(set->FirstKeyOutside(0, 2147483647).toLongLong(), 3000000000);
+        QCOMPARE(set->FirstKeyOutside(0, 4000000000).toString(), "abc");
     }
 
     void executeDeletesAndRejectsQueries()

@@ -4,10 +4,11 @@
 #include "TestSupport.h"
 #include "WizardRun.h"
 
-#include "wizard/mdlGlobal.h"
-#include "wizard/mdlDatabase.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
+#include "runtime/AppError.h"
+#include "wizard/mdlDatabase.h"
+#include "wizard/mdlGlobal.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,6 +25,22 @@ void Touch(const QString& path)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+// Makes the id column of a local table one of the given declared type (empty:
+// untyped) and no key, with the ids stored as texts when asked, as a site's
+// own tools could have left it.
+void RetypeId(const QString& db, const QString& table, const QString& id, const QString& type,
+              bool idsAsTexts = false)
+{
+    QStringList columns = Sql::Rows(db, "SELECT name FROM pragma_table_info('" + table + "')");
+    columns.removeAll(id);
+    const QString others = columns.join(", ");
+    Sql::Exec(db, QString("ALTER TABLE %1 RENAME TO old_%1;"
+                          "CREATE TABLE %1 (%2 %3, %4);"
+                          "INSERT INTO %1 SELECT %5, %4 FROM old_%1 ORDER BY %2;"
+                          "DROP TABLE old_%1;")
+                      .arg(table, id, type, others, idsAsTexts ? "CAST(" + id + " AS TEXT)" : id));
 }
 
 const QString kCandidateColumns =
@@ -51,6 +68,10 @@ private slots:
     void firstPackageCarriesMinusOneForward();
     void twoRunsOnOneDayAndTheNextStart();
     void missingPackageColumnEndsAsDBInvalid();
+    void idsAreNumbersWhateverTheSiteDoes_data();
+    void idsAreNumbersWhateverTheSiteDoes();
+    void idOutsideLongIsRefusedBeforeAnythingIsMade_data();
+    void idOutsideLongIsRefusedBeforeAnythingIsMade();
 };
 
 void TestPackaging::copiesThreeTwoOne()
@@ -352,6 +373,97 @@ void TestPackaging::missingPackageColumnEndsAsDBInvalid()
     QCOMPARE(LastMessage(), "Database not in expected format or is corrupt." + cr +
                                 "Click OK to abort the application.");
     QCOMPARE(Sql::Count(site.localDb(), "tblTransactionLog"), 0);
+}
+
+void TestPackaging::idsAreNumbersWhateverTheSiteDoes_data()
+{
+    QTest::addColumn<QString>("type"); // of candidate_id, which is no key
+    QTest::addColumn<bool>("idsAsTexts");
+    QTest::addColumn<bool>("compactMeanwhile"); // the site compacts between start-up and Begin
+    QTest::newRow("no key, compacted while the wizard waits") << "INTEGER" << false << true;
+    QTest::newRow("text ids") << "TEXT" << true << false;
+    QTest::newRow("untyped, ids stored as texts") << "" << true << true;
+}
+
+void TestPackaging::idsAreNumbersWhateverTheSiteDoes()
+{
+    QFETCH(QString, type);
+    QFETCH(bool, idsAsTexts);
+    QFETCH(bool, compactMeanwhile);
+    TestEnv env;
+    FixClockOnPackagingDay();
+    // 13 candidates; the last package took them up to 9.
+    SiteMaker::Options options = SiteFixture::smallSite(13, 0, 0);
+    options.logRows.append({QDateTime(QDate(2026, 12, 1), QTime(8, 0)), 9, -1, -1});
+    SiteFixture site(env, options);
+    RetypeId(site.localDb(), "tblCandidate", "candidate_id", type, idsAsTexts);
+    const QStringList expected = Sql::Rows(
+        site.localDb(),
+        "SELECT ss_no FROM tblCandidate WHERE candidate_id IN ('10', '11', '12', '13', 10, 11, "
+        "12, 13) ORDER BY CAST(candidate_id AS INTEGER)");
+    QCOMPARE(expected.size(), 4);
+
+    QVERIFY(StartWizard());
+    if (compactMeanwhile) // rowids are renumbered
+        Sql::Exec(site.localDb(), "DELETE FROM tblCandidate WHERE ss_no IN (SELECT ss_no FROM "
+                                  "tblCandidate WHERE CAST(candidate_id AS INTEGER) <= 3); VACUUM");
+    FakeProgressView progress;
+    QCOMPARE(mdlDatabase::CopyNewRecords(progress), 4);
+    QVERIFY(mdlDatabase::WriteTransactionLog());
+    dbDistribute->Close();
+    QCOMPARE(Sql::Rows(strPackagePath, "SELECT ss_no FROM tblCandidate"), expected);
+    QCOMPARE(Sql::Rows(site.localDb(), "SELECT cand_id_end, typeof(cand_id_end) FROM "
+                                       "tblTransactionLog ORDER BY tr_id DESC LIMIT 1"),
+             QStringList{"13|integer"});
+
+    // The next start finds nothing new.
+    mdlGlobal::Reset();
+    QVERIFY(!StartWizard());
+}
+
+void TestPackaging::idOutsideLongIsRefusedBeforeAnythingIsMade_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<int>("number");
+    QTest::newRow("3,000,000,000") << "3000000000" << int(ErrNo::Overflow);
+    QTest::newRow("2^63-1") << "9223372036854775807" << int(ErrNo::Overflow);
+    QTest::newRow("a text") << "'abc'" << int(ErrNo::TypeMismatch);
+    QTest::newRow("a blob") << "x'00'" << int(ErrNo::TypeMismatch);
+    QTest::newRow("a fraction") << "12.5" << int(ErrNo::TypeMismatch);
+}
+
+void TestPackaging::idOutsideLongIsRefusedBeforeAnythingIsMade()
+{
+    QFETCH(QString, id);
+    QFETCH(int, number);
+    TestEnv env;
+    FixClockOnPackagingDay();
+    SiteFixture site(env, SiteFixture::smallSite(3, 2, 1));
+    RetypeId(site.localDb(), "tblTest", "test_id", "");
+    Sql::Exec(site.localDb(), "INSERT INTO tblTest (test_id, ss_no) VALUES (" + id + ", 'x')");
+
+    QVERIFY(StartWizard());
+    FakeProgressView progress;
+    QVERIFY(EndsProcess([&] { mdlDatabase::CopyNewRecords(progress); }));
+    const QString cr(QChar(13));
+    QVERIFY2(LastMessage().startsWith("An error has occurred. The error description is listed "
+                                      "below. " +
+                                      cr + "Click OK to abort the application." + cr + cr +
+                                      QString(" %1  ").arg(number)),
+             qPrintable(LastMessage()));
+    QVERIFY(LastMessage().contains("test_id"));
+    QCOMPARE(Sql::Count(site.localDb(), "tblTransactionLog"), 0);
+    QCOMPARE(QDir(site.repository()).entryList(QDir::Files | QDir::Hidden).size(), 0);
+
+    // Once the row is gone the next start packages normally.
+    mdlGlobal::Reset();
+    Sql::Exec(site.localDb(), "DELETE FROM tblTest WHERE ss_no = 'x'");
+    QVERIFY(StartWizard());
+    QCOMPARE(mdlDatabase::CopyNewRecords(progress), 6);
+    QVERIFY(mdlDatabase::WriteTransactionLog());
+    QCOMPARE(Sql::Rows(site.localDb(), "SELECT cand_id_end, test_id_end, qtm_id_end FROM "
+                                       "tblTransactionLog"),
+             QStringList{"3|2|1"});
 }
 
 int main(int argc, char** argv)

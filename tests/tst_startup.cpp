@@ -4,14 +4,19 @@
 #include "SiteFixture.h"
 #include "TestSupport.h"
 
-#include "wizard/mdlGlobal.h"
-#include "wizard/mdlDatabase.h"
 #include "platform/MessageBox.h"
+#include "wizard/mdlDatabase.h"
+#include "wizard/mdlGlobal.h"
+
+#include "ui/frmMain.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace mdlGlobal;
 
@@ -36,6 +41,10 @@ private slots:
     void badLocalDatabasesEndTheProgram();
     void lockedLocalDatabaseEndsTheProgram();
     void siteCanWriteWhileTheWizardWaits();
+    void templateThatIsTheLocalDatabaseIsRefused_data();
+    void templateThatIsTheLocalDatabaseIsRefused();
+    void oneWizardPerSite();
+    void settingsFileThatIsAFifo();
 };
 
 void TestStartup::normaliseDirectory_data()
@@ -394,6 +403,103 @@ void TestStartup::siteCanWriteWhileTheWizardWaits()
     // ... and the row it added is not one of the rows selected.
     rsNewCandidate->MoveLast();
     QCOMPARE(rsNewCandidate->RecordCount(), 3);
+}
+
+void TestStartup::templateThatIsTheLocalDatabaseIsRefused_data()
+{
+    QTest::addColumn<bool>("hardLink");
+    QTest::newRow("symbolic link") << false;
+    QTest::newRow("hard link") << true;
+}
+
+void TestStartup::templateThatIsTheLocalDatabaseIsRefused()
+{
+    QFETCH(bool, hardLink);
+    TestEnv env;
+    SiteFixture site(env);
+    QVERIFY(QFile::remove(site.templateDb()));
+    if (hardLink)
+        QCOMPARE(::link(QFile::encodeName(site.localDb()).constData(),
+                        QFile::encodeName(site.templateDb()).constData()),
+                 0);
+    else
+        QVERIFY(QFile::link(site.localDb(), site.templateDb()));
+    const QByteArray before = FileHash(site.localDb());
+
+    FakeStartupView view;
+    QVERIFY(mdlDatabase::LocateDataFiles(view));
+    QVERIFY(EndsProcess([] { mdlDatabase::PrepareDatabases(); }));
+    const QString cr(QChar(13));
+    QCOMPARE(LastMessage(), "Database not in expected format or is corrupt." + cr +
+                                "Click OK to abort the application.");
+    QCOMPARE(FileHash(site.localDb()), before);
+    QVERIFY(!dbLocal);
+}
+
+void TestStartup::oneWizardPerSite()
+{
+    TestEnv env;
+    SiteFixture site(env);
+    // What a killed run left in the archive, and files that are not that.
+    const QString unfinished = site.repository() + "/.December042026a.mdb.Xy12Zq";
+    const QString others[] = {site.repository() + "/.keep",
+                              site.repository() + "/December042026a.mdb"};
+    const auto packager = [] {
+        auto child = std::make_unique<QProcess>();
+        child->start(QString::fromLocal8Bit(qgetenv("QTM_TEST_BINARY_DIR")) +
+                         "/tests/qtm-test-packager",
+                     QStringList{});
+        return child;
+    };
+
+    // A wizard waits at Ready on the site ...
+    auto first = std::make_unique<frmMain>();
+    first->Form_Load();
+    QVERIFY(dbLocal);
+    WriteTestFile(unfinished, "part of a package");
+    const QByteArray templateBefore = FileHash(site.templateDb());
+    const QByteArray localBefore = FileHash(site.localDb());
+
+    // ... and a second one, started meanwhile, leaves it alone.
+    auto second = packager();
+    QVERIFY(second->waitForFinished(30000));
+    QCOMPARE(second->exitCode(), 1);
+    QVERIFY(!second->readAllStandardOutput().contains("CREATED"));
+    const QString said = QString::fromUtf8(second->readAllStandardError());
+    QVERIFY2(said.contains("Another QTM Database Assistant Wizard is already working on this "
+                           "site."),
+             qPrintable(said));
+    QCOMPARE(FileHash(site.templateDb()), templateBefore);
+    QCOMPARE(FileHash(site.localDb()), localBefore);
+    QVERIFY(QFile::exists(unfinished));
+
+    // Once the first has ended, the next one packages and clears what a
+    // killed run left.
+    for (const QString& other : others)
+        WriteTestFile(other, "kept");
+    first.reset();
+    mdlGlobal::Reset();
+    auto third = packager();
+    QVERIFY(third->waitForFinished(60000));
+    QCOMPARE(QString::fromUtf8(third->readAllStandardOutput()).trimmed(), QString("CREATED"));
+    QVERIFY(!QFile::exists(unfinished));
+    for (const QString& other : others)
+        QVERIFY(QFile::exists(other));
+}
+
+void TestStartup::settingsFileThatIsAFifo()
+{
+    TestEnv env;
+    SiteFixture site(env);
+    const QString settings = env.configHome() + "/zvk_qtm.ini";
+    QVERIFY(QFile::remove(settings));
+    QCOMPARE(::mkfifo(QFile::encodeName(settings).constData(), 0600), 0);
+    // Read as a file that cannot be read, at once.
+    QVERIFY(EndsProcess([] {
+        FakeStartupView view;
+        mdlDatabase::LocateDataFiles(view);
+    }));
+    QVERIFY2(LastMessage().contains(" 75  "), qPrintable(LastMessage()));
 }
 
 QTEST_MAIN(TestStartup)

@@ -305,6 +305,7 @@ void frmMain::Form_Load()
         }
 
         if (mdlDatabase::LocateDataFiles(*this)) {
+            mdlDatabase::HoldSite();
             mdlDatabase::PrepareDatabases();
             if (mdlDatabase::SelectNewRecords())
                 ShowReady();

@@ -1,10 +1,11 @@
 #include "wizard/mdlDatabase.h"
 
+#include "platform/EventPump.h"
 #include "wizard/ReportError.h"
 #include "wizard/mdlGlobal.h"
-#include "platform/EventPump.h"
 
 #include <array>
+#include <cmath>
 #include <limits>
 
 namespace mdlDatabase {
@@ -51,6 +52,34 @@ std::int32_t AddCount(std::int32_t total, Recordset& set)
     return static_cast<std::int32_t>(sum);
 }
 
+// Ids go into the log as signed 32-bit whole numbers: a set with an id that is
+// not one (3000000000, 12.5, "abc", a blob) is refused before anything is
+// made or logged.
+void RefuseIdsOutsideLong(const Recordset& set, const QString& table, const QString& column)
+{
+    const QVariant id = set.FirstKeyOutside(std::numeric_limits<std::int32_t>::min(),
+                                            std::numeric_limits<std::int32_t>::max());
+    if (!id.isValid())
+        return;
+    // A whole number too large for the log overflows; anything else (a
+    // fraction, a text that is no number, a blob) does not match the type.
+    bool number = id.typeId() == QMetaType::LongLong;
+    if (id.typeId() == QMetaType::Double || id.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const double value = id.toString().trimmed().toDouble(&ok);
+        number = ok && !std::isnan(value) && std::floor(value) == value;
+    }
+    const QString shown =
+        id.typeId() == QMetaType::QByteArray
+            ? QStringLiteral("X'%1'").arg(QString::fromLatin1(id.toByteArray().toHex()))
+            : id.toString();
+    throw AppError(number ? ErrNo::Overflow : ErrNo::TypeMismatch,
+                   QStringLiteral("%1: %2 %3 of %4 is not a whole number from -2147483648 to "
+                                  "2147483647.")
+                       .arg(number ? QStringLiteral("Overflow") : QStringLiteral("Type mismatch"),
+                            column, shown, table));
+}
+
 } // namespace
 
 void OpenPackage()
@@ -78,6 +107,11 @@ std::int32_t CopyNewRecords(IProgressView& progress)
 {
     using namespace mdlGlobal;
     try {
+        RefuseIdsOutsideLong(*rsNewCandidate, QStringLiteral("tblCandidate"),
+                             QStringLiteral("candidate_id"));
+        RefuseIdsOutsideLong(*rsNewTest, QStringLiteral("tblTest"), QStringLiteral("test_id"));
+        RefuseIdsOutsideLong(*rsNewQtmTest, QStringLiteral("tblQtmTest"),
+                             QStringLiteral("test_id"));
         OpenPackage();
         progress.SetProgressVisible(true);
         EventPump::DoEvents();

@@ -1,19 +1,21 @@
 #include "wizard/mdlDatabase.h"
 
+#include "platform/Clock.h"
+#include "runtime/VariantConvert.h"
 #include "wizard/ReportError.h"
 #include "wizard/mdlGlobal.h"
-#include "platform/Clock.h"
 
 namespace mdlDatabase {
 
 namespace {
-// The greatest id of a set (its last row), or the mark it started from.
+// The greatest id of a set (its last row, the sets being in ascending order
+// of their ids) as a whole number, or the mark it started from.
 QVariant EndMark(Recordset& set, const QString& idColumn, std::int32_t mark)
 {
     if (set.Eof() && set.Bof())
         return QVariant(qint64(mark));
     set.MoveLast();
-    return set.Value(idColumn);
+    return QVariant(qint64(CLng(set.Value(idColumn))));
 }
 } // namespace
 

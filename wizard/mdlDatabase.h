@@ -6,8 +6,8 @@
 // its own error path: an unplanned error ends the program through
 // ReportError.
 
-#include "wizard/ViewInterfaces.h"
 #include "engine/DaoEngine.h"
+#include "wizard/ViewInterfaces.h"
 
 #include <QString>
 #include <cstdint>
@@ -18,6 +18,11 @@ namespace mdlDatabase {
 // directory and both database files, and sets strLocalPath, strPackagePath
 // and strTempPath. False when a problem has been put on the window.
 bool LocateDataFiles(IStartupView& view);
+
+// Takes the site for this wizard until the program ends: one wizard per data
+// directory. Another wizard holding it is told with a message, and the
+// program ends. Then removes the unfinished package files of killed runs.
+bool HoldSite();
 
 // Empties and compacts the template, then opens the local database.
 bool PrepareDatabases();

@@ -31,6 +31,7 @@ void Reset()
     strTempPath.clear();
     strPackageName.clear();
     blnConfirmExit = false;
+    siteLock.reset();
 }
 
 } // namespace mdlGlobal

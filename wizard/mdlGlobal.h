@@ -7,6 +7,7 @@
 
 #include "engine/DaoEngine.h"
 
+#include <QLockFile>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -36,6 +37,9 @@ inline QString strTempPath;
 inline QString strPackageName;
 
 inline bool blnConfirmExit = false;
+
+// The lock that keeps other wizards off the site while this one runs.
+inline std::unique_ptr<QLockFile> siteLock;
 
 // The engine, created when first asked for.
 DBEngine& Engine();

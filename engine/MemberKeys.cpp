@@ -1,0 +1,213 @@
+#include "engine/MemberKeys.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace {
+
+std::optional<qint64> WholeFromDouble(double value)
+{
+    // 2^63 is the first double beyond the range.
+    if (!std::isfinite(value) || std::floor(value) != value || value < -9223372036854775808.0 ||
+        value >= 9223372036854775808.0)
+        return std::nullopt;
+    return qint64(value);
+}
+
+bool SameValue(const QVariant& a, const QVariant& b)
+{
+    return a.typeId() == b.typeId() && a == b;
+}
+
+} // namespace
+
+std::optional<qint64> WholeNumber(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        return value.toLongLong();
+    case QMetaType::Double:
+        return WholeFromDouble(value.toDouble());
+    case QMetaType::QString: {
+        const QString text = value.toString().trimmed();
+        bool ok = false;
+        const qint64 integer = text.toLongLong(&ok);
+        if (ok)
+            return integer;
+        const double real = text.toDouble(&ok);
+        return ok ? WholeFromDouble(real) : std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<double> NumericValue(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        return double(value.toLongLong());
+    case QMetaType::Double:
+        return std::isnan(value.toDouble()) ? std::nullopt
+                                            : std::optional<double>(value.toDouble());
+    case QMetaType::QString: {
+        const QString text = value.toString().trimmed();
+        bool ok = false;
+        const qint64 integer = text.toLongLong(&ok);
+        if (ok)
+            return double(integer);
+        const double real = text.toDouble(&ok);
+        return ok && !std::isnan(real) ? std::optional<double>(real) : std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+void MemberKeys::addStored(const QVariant& value)
+{
+    m_stored.emplace_back(m_numbers.size(), value);
+    m_numbers.push_back(WholeNumber(value).value_or(0));
+}
+
+void MemberKeys::finish(bool descending, bool keepOrder)
+{
+    const size_t n = m_numbers.size();
+    m_whole = n;
+    m_descending = false;
+    m_sorted = true;
+    if (keepOrder) {
+        // Rowids: integers, each once.
+        m_sorted = std::is_sorted(m_numbers.begin(), m_numbers.end());
+        if (!m_sorted) {
+            m_byValue.reserve(n);
+            for (size_t i = 0; i < n; ++i)
+                m_byValue.emplace_back(m_numbers[i], i);
+            std::sort(m_byValue.begin(), m_byValue.end());
+        }
+        return;
+    }
+    m_descending = descending;
+    if (m_stored.empty()) {
+        if (!std::is_sorted(m_numbers.begin(), m_numbers.end()))
+            std::sort(m_numbers.begin(), m_numbers.end());
+        if (descending)
+            std::reverse(m_numbers.begin(), m_numbers.end());
+        return;
+    }
+
+    // Keys stored otherwise: whole numbers by value, the rest after them in
+    // the order met.
+    std::vector<char> whole(n, 1);
+    std::vector<QVariant> values(n);
+    for (const auto& [pos, value] : m_stored) {
+        whole[pos] = WholeNumber(value).has_value();
+        values[pos] = value;
+    }
+    std::vector<size_t> order(n);
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (whole[a] != whole[b])
+            return whole[a] > whole[b];
+        return whole[a] && m_numbers[a] < m_numbers[b];
+    });
+    if (descending)
+        std::reverse(order.begin(), order.end());
+
+    std::vector<char> stored(n, 0);
+    for (const auto& entry : m_stored)
+        stored[entry.first] = 1;
+    std::vector<qint64> numbers(n);
+    std::vector<std::pair<size_t, QVariant>> storedKeys;
+    storedKeys.reserve(m_stored.size());
+    m_whole = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t from = order[i];
+        numbers[i] = m_numbers[from];
+        if (stored[from])
+            storedKeys.emplace_back(i, values[from]);
+        m_whole += whole[from] ? 1 : 0;
+    }
+    m_numbers = std::move(numbers);
+    m_stored = std::move(storedKeys);
+}
+
+qint64 MemberKeys::storedIndex(size_t pos) const
+{
+    const auto it = std::lower_bound(
+        m_stored.begin(), m_stored.end(), pos,
+        [](const std::pair<size_t, QVariant>& entry, size_t p) { return entry.first < p; });
+    return it != m_stored.end() && it->first == pos ? qint64(it - m_stored.begin()) : -1;
+}
+
+bool MemberKeys::isWhole(size_t pos) const
+{
+    return m_descending ? pos >= size() - m_whole : pos < m_whole;
+}
+
+QVariant MemberKeys::key(size_t pos) const
+{
+    const qint64 index = storedIndex(pos);
+    return index >= 0 ? m_stored[size_t(index)].second : QVariant(m_numbers[pos]);
+}
+
+qint64 MemberKeys::occurrence(size_t pos) const
+{
+    if (!m_sorted)
+        return 0; // rowids: each once
+    const QVariant self = key(pos);
+    qint64 count = 0;
+    for (size_t q = pos; q-- > 0;) {
+        if (isWhole(pos) && (!isWhole(q) || m_numbers[q] != m_numbers[pos]))
+            break;
+        if (!isWhole(pos) && isWhole(q))
+            break;
+        if (SameValue(key(q), self))
+            ++count;
+    }
+    return count;
+}
+
+QVariant MemberKeys::firstOutside(qint64 low, qint64 high) const
+{
+    for (size_t pos = 0; pos < size(); ++pos) {
+        if (!isWhole(pos) || m_numbers[pos] < low || m_numbers[pos] > high)
+            return key(pos);
+    }
+    return {};
+}
+
+qint64 MemberKeys::positionOf(qint64 value) const
+{
+    if (!m_sorted) {
+        const auto it = std::lower_bound(m_byValue.begin(), m_byValue.end(),
+                                         std::pair<qint64, size_t>(value, 0));
+        return it != m_byValue.end() && it->first == value ? qint64(it->second) : -1;
+    }
+    if (m_descending) {
+        const auto begin = m_numbers.begin() + qint64(size() - m_whole);
+        const auto it = std::lower_bound(begin, m_numbers.end(), value, std::greater<qint64>());
+        return it != m_numbers.end() && *it == value ? qint64(it - m_numbers.begin()) : -1;
+    }
+    const auto end = m_numbers.begin() + qint64(m_whole);
+    const auto it = std::lower_bound(m_numbers.begin(), end, value);
+    return it != end && *it == value ? qint64(it - m_numbers.begin()) : -1;
+}
+
+qint64 MemberKeys::positionOf(const QVariant& value) const
+{
+    if (const std::optional<qint64> number = WholeNumber(value))
+        return positionOf(*number);
+    for (const auto& [pos, stored] : m_stored) {
+        if (!isWhole(pos) && SameValue(stored, value))
+            return qint64(pos);
+    }
+    return -1;
+}

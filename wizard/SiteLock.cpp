@@ -1,0 +1,68 @@
+#include "wizard/mdlDatabase.h"
+
+#include "platform/MessageBox.h"
+#include "platform/ProcessEnd.h"
+#include "wizard/ReportError.h"
+#include "wizard/mdlGlobal.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QRegularExpression>
+
+namespace mdlDatabase {
+
+namespace {
+
+// A package being written is a hidden file beside its name
+// (".December052026a.mdb.Xy12Zq") until it is complete; a run that was
+// killed leaves it behind.
+void RemoveUnfinishedPackages(const QString& repository)
+{
+    static const QRegularExpression unfinished(QStringLiteral("^\\..+\\.mdb\\.[A-Za-z0-9]{6}$"));
+    const QFileInfoList entries =
+        QDir(repository).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& entry : entries) {
+        if (!entry.isSymLink() && entry.isFile() && unfinished.match(entry.fileName()).hasMatch())
+            QFile::remove(entry.filePath());
+    }
+}
+
+} // namespace
+
+bool HoldSite()
+{
+    using namespace mdlGlobal;
+    try {
+        const QString path = strTempPath + QStringLiteral("/qtm-wizard.lock");
+        if (siteLock && siteLock->isLocked() && siteLock->fileName() == path)
+            return true; // this wizard holds it already
+        siteLock.reset();
+        auto lock = std::make_unique<QLockFile>(path);
+        // Held for as long as the wizard runs, however long it waits at Ready:
+        // only a lock whose program has ended counts as left over.
+        lock->setStaleLockTime(0);
+        if (!lock->tryLock(0)) {
+            if (lock->error() != QLockFile::LockFailedError)
+                throw AppError(
+                    ErrNo::PathFileAccessError,
+                    QStringLiteral("Could not create the lock file in '%1'.").arg(strTempPath));
+            const QChar cr(13);
+            MessageBox::MsgBox(QStringLiteral("Another QTM Database Assistant Wizard is already "
+                                              "working on this site.") +
+                                   cr + cr + QStringLiteral("Click 'OK' to exit program."),
+                               MessageBox::vbExclamation, MessageBox::AppTitle);
+            ProcessEnd::EndNow(1);
+        }
+        siteLock = std::move(lock);
+        // No other wizard works on the site now: what a killed run left is
+        // nobody's.
+        RemoveUnfinishedPackages(QFileInfo(strLocalPath).absolutePath() +
+                                 QStringLiteral("/Repository"));
+        return true;
+    } catch (const AppError& error) {
+        ReportError(error);
+    }
+}
+
+} // namespace mdlDatabase
