@@ -11,9 +11,7 @@ QList<qint64> CountRowsReadOnly(const QString& path, const QStringList& tables)
     const auto connection = Connection::open(path, /*readOnly=*/true);
     QList<qint64> counts;
     for (const QString& table : tables) {
-        QString name = table;
-        name.replace(u'"', QStringLiteral("\"\""));
-        Statement count(connection, QStringLiteral("SELECT count(*) FROM \"%1\"").arg(name));
+        Statement count(connection, QStringLiteral("SELECT count(*) FROM ") + quoted(table));
         count.step();
         counts << sqlite3_column_int64(count.handle(), 0);
     }
