@@ -5,28 +5,11 @@
 #include "platform/FileSystem.h"
 #include "runtime/AppError.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace FloppyCopy {
 
 namespace {
 
 const QChar CR(13);
-
-// The package holds personal data: its copy on the medium is made readable
-// by the owner only, as the archive's copy is. A medium without permission
-// bits (a FAT floppy) refuses or ignores the change; the copy stays as it is.
-void KeepOwnerOnly(const QString& destination)
-{
-    const QByteArray path = Drives::Resolve(destination).filePath().toLocal8Bit();
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    (void)::fchmod(fd, S_IRUSR | S_IWUSR);
-    ::close(fd);
-}
 
 } // namespace
 
@@ -46,8 +29,6 @@ CopyOutcome CopyToFloppy(const QString& source, const QString& packageName,
     const QString destination = FloppyDestination(driveLetter, packageName);
     try {
         const bool same = FileSystem::FileCopyToDrive(source, destination);
-        if (same)
-            KeepOwnerOnly(destination);
         EventPump::DoEvents();
         if (!same)
             return {CopyResult::DriveError, MismatchErrorNumber, MismatchDescription()};
