@@ -44,7 +44,7 @@ struct DriveSite
     {
         bytes.resize(size);
         for (int i = 0; i < size; ++i)
-            bytes[i] = static_cast<char>((i * 7919) >> 3);
+            bytes[i] = static_cast<char>((unsigned(i) * 7919u) >> 3);
         WriteTestFile(package, bytes);
         QDir().mkpath(driveA);
         SettingsStore::SaveSetting("QTM Assistant", "Drives", "A", driveA);

@@ -732,7 +732,9 @@ void TestWizard::transactionLogFailure()
               "qtm_id_end INTEGER, remarks TEXT DEFAULT '', signed_by TEXT NOT NULL)");
     Wizard w;
     QCOMPARE(w.form->CurrentStep(), frmMain::Step::Ready);
-    QVERIFY(EndsProcess([&] { w.button("cmdBegin")->click(); }));
+    // The handler itself, not a click: the fatal end is thrown in the tests,
+    // and it must not unwind through Qt's own frames.
+    QVERIFY(EndsProcess([&] { w.form->cmdBegin_Click(); }));
     QCOMPARE(MessageBox::history().size(), 1);
     QCOMPARE(LastMessage(), QString("error writing to transaction log. Please contact the program "
                                     "vendor. Do not send package to ZVK. Click OK to abort the "
