@@ -222,8 +222,7 @@ void frmAbout::KeepValue(std::uint32_t type, const char* data, std::uint32_t siz
 {
     // A value of no bytes has no last byte to look at.
     if (size == 0)
-        throw AppError(ErrNo::InvalidProcedureCall,
-                       QStringLiteral("Invalid procedure call or argument"));
+        throw AppError::FromNumber(ErrNo::InvalidProcedureCall);
     const std::uint32_t kept = data[size - 1] == '\0' ? size - 1 : size;
     if (type == Registry::REG_SZ) {
         KeyVal = QString::fromLocal8Bit(data, kept);
