@@ -5,6 +5,7 @@
 #include "platform/ProgramStart.h"
 #include "runtime/AppError.h"
 #include "ui/FormHelpers.h"
+#include "ui/UiLog.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -189,8 +190,9 @@ void frmAbout::StartSysInfo()
             ProgramStart::Shell(sysInfoPath);
             return;
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& failure) {
         // Every failure ends in the one message below.
+        qCDebug(lcUi, "system information: %s", failure.what());
     }
     MessageBox::MsgBox(QStringLiteral("System Information Is Unavailable At This Time"),
                        MessageBox::vbOKOnly);

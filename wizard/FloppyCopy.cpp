@@ -4,6 +4,10 @@
 #include "platform/EventPump.h"
 #include "platform/FileSystem.h"
 #include "runtime/AppError.h"
+#include "wizard/WizardLog.h"
+
+#include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,9 +26,13 @@ void KeepOwnerOnly(const QString& destination)
 {
     const QByteArray path = Drives::Resolve(destination).filePath().toLocal8Bit();
     const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        qCDebug(lcWizard, "cannot open %s to keep it the owner's: %s", path.constData(),
+                std::strerror(errno));
         return;
-    (void)::fchmod(fd, S_IRUSR | S_IWUSR);
+    }
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
+        qCDebug(lcWizard, "%s keeps its permissions: %s", path.constData(), std::strerror(errno));
     ::close(fd);
 }
 
@@ -59,8 +67,10 @@ CopyOutcome CopyToFloppy(const QString& source, const QString& packageName,
             try {
                 if (!FileSystem::Dir(destination).isEmpty())
                     FileSystem::Kill(destination);
-            } catch (const AppError&) {
+            } catch (const AppError& failure) {
                 // The copy has already taken its partial file away.
+                qCDebug(lcWizard, "removing the partial copy %s: %d %s", qPrintable(destination),
+                        failure.Number(), qPrintable(failure.Description()));
             }
         }
         return {CopyResult::DriveError, error.Number(), error.Description()};
