@@ -352,8 +352,10 @@ bool FileCopyToDrive(const QString& source, const QString& destination)
     // copy is always a new file.
     if (::unlinkat(directory.get(), name.constData(), 0) != 0 && errno != ENOENT)
         fail(errno);
+    // The package holds personal data: the copy is the owner's alone from
+    // the moment it exists, where the medium keeps permissions at all.
     Fd out(::openat(directory.get(), name.constData(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
     if (out.get() < 0)
         fail(errno);
     {

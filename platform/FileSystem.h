@@ -43,7 +43,8 @@ void FileCopy(const QString& source, const QString& destination);
 // it there: the file and its directory are flushed to the device, then the
 // file is read back and compared with the source. Whatever has the name on
 // the medium (a file, a symbolic link, a pipe) is removed first and the copy
-// is created as a new file: a link there is never followed.
+// is created as a new file, readable and writable by its owner only where the
+// medium keeps permissions: a link there is never followed.
 // Returns true when the copy is on the medium and reads back the same; false
 // when it read back different, in which case it has been removed from the
 // medium. Raises

@@ -89,6 +89,11 @@ private slots:
 void TestFloppy::copySucceeds()
 {
     FloppyPanel p;
+    // The mode the copy has while it is written and read back, before the
+    // wizard calls it done.
+    QFile::Permissions whileWritten;
+    FileSystem::setReadBackHook(
+        [&](const QString& path) { whileWritten = QFileInfo(path).permissions(); });
     p.copy("A");
     QCOMPARE(FileHash(p.onFloppy()), FileHash(mdlGlobal::strPackagePath));
     QCOMPARE(p.label("lblRec")->text(), "The package was successfully copied to the floppy disk.\n"
@@ -104,8 +109,10 @@ void TestFloppy::copySucceeds()
     QVERIFY(QFile::exists(mdlGlobal::strPackagePath));
     // Personal data: the copy on the medium is the owner's alone, as the
     // archive's is, where the medium keeps permissions.
-    QCOMPARE(QFileInfo(p.onFloppy()).permissions(),
-             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    const QFile::Permissions ownerOnly =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+    QCOMPARE(QFileInfo(p.onFloppy()).permissions(), ownerOnly);
+    QCOMPARE(whileWritten, ownerOnly);
     QCOMPARE(p.form->CurrentStep(), frmMain::Step::Copied);
 }
 

@@ -259,13 +259,31 @@ void TestPackaging::packageIsPrivateAndTemplateUnchanged()
 void TestPackaging::monthFollowsTheSystemLanguage_data()
 {
     QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("expected");
     QTest::newRow("English") << "en_US.UTF-8"
+                             << "2026-03-07"
                              << "March072026a.mdb";
+    QTest::newRow("English December") << "en_US.UTF-8"
+                                      << "2026-12-05"
+                                      << "December052026a.mdb";
     QTest::newRow("German") << "de_DE.UTF-8"
+                            << "2026-03-07"
                             << "M\u00e4rz072026a.mdb";
     QTest::newRow("French") << "fr_FR.UTF-8"
+                            << "2026-03-07"
                             << "mars072026a.mdb";
+    QTest::newRow("French February") << "fr_FR.UTF-8"
+                                     << "2026-02-07" << QString::fromUtf8("février072026a.mdb");
+    // Languages that decline the month inside a date: the name stands alone.
+    QTest::newRow("Polish") << "pl_PL.UTF-8"
+                            << "2026-12-05" << QString::fromUtf8("grudzień052026a.mdb");
+    QTest::newRow("Polish May") << "pl_PL.UTF-8"
+                                << "2026-05-01" << QString::fromUtf8("maj012026a.mdb");
+    QTest::newRow("Russian") << "ru_RU.UTF-8"
+                             << "2026-12-05" << QString::fromUtf8("декабрь052026a.mdb");
+    QTest::newRow("Czech") << "cs_CZ.UTF-8"
+                           << "2026-12-05" << QString::fromUtf8("prosinec052026a.mdb");
 }
 
 void TestPackaging::monthFollowsTheSystemLanguage()
@@ -273,13 +291,14 @@ void TestPackaging::monthFollowsTheSystemLanguage()
     // The system's language is the one the process starts with: ask a
     // process of this test started in that language.
     QFETCH(QString, language);
+    QFETCH(QString, date);
     QFETCH(QString, expected);
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("LC_ALL", language);
     environment.insert("LANG", language);
     child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), {"--package-name", "2026-03-07"});
+    child.start(QCoreApplication::applicationFilePath(), {"--package-name", date});
     QVERIFY(child.waitForFinished(10000));
     QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), expected);
 }

@@ -6,35 +6,11 @@
 #include "runtime/AppError.h"
 #include "wizard/WizardLog.h"
 
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace FloppyCopy {
 
 namespace {
 
 const QChar CR(13);
-
-// The package holds personal data: its copy on the medium is made readable
-// by the owner only, as the archive's copy is. A medium without permission
-// bits (a FAT floppy) refuses or ignores the change; the copy stays as it is.
-void KeepOwnerOnly(const QString& destination)
-{
-    const QByteArray path = Drives::Resolve(destination).filePath().toLocal8Bit();
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        qCDebug(lcWizard, "cannot open %s to keep it the owner's: %s", path.constData(),
-                std::strerror(errno));
-        return;
-    }
-    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
-        qCDebug(lcWizard, "%s keeps its permissions: %s", path.constData(), std::strerror(errno));
-    ::close(fd);
-}
 
 } // namespace
 
@@ -54,8 +30,6 @@ CopyOutcome CopyToFloppy(const QString& source, const QString& packageName,
     const QString destination = FloppyDestination(driveLetter, packageName);
     try {
         const bool same = FileSystem::FileCopyToDrive(source, destination);
-        if (same)
-            KeepOwnerOnly(destination);
         EventPump::DoEvents();
         if (!same)
             return {CopyResult::DriveError, MismatchErrorNumber, MismatchDescription()};
