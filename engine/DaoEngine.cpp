@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -56,7 +57,12 @@ void DBEngine::CompactDatabase(const QString& source, const QString& destination
     if (::close(created.release()) != 0)
         FileErrors::RaiseDestination(errno);
 
-    try {
+    // A copy that is not complete is taken away again.
+    auto removeOnFailure = qScopeGuard([&destination] {
+        if (!QFile::remove(destination))
+            qCWarning(lcEngine, "cannot remove the unfinished copy %s", qPrintable(destination));
+    });
+    {
         Statement vacuum(from, QStringLiteral("VACUUM INTO ?"));
         sqlite3_bind_text(vacuum.handle(), 1, target.constData(), int(target.size()),
                           SQLITE_TRANSIENT);
@@ -72,8 +78,6 @@ void DBEngine::CompactDatabase(const QString& source, const QString& destination
 
         // On the device before anyone relies on it.
         PosixFile::SyncFileAt(target);
-    } catch (...) {
-        QFile::remove(destination);
-        throw;
     }
+    removeOnFailure.dismiss();
 }

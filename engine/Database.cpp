@@ -4,6 +4,7 @@
 #include "engine/SqliteConnection.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <sqlite3.h>
 
 Database::Database(std::shared_ptr<Connection> connection) : m_connection(std::move(connection)) {}
@@ -50,17 +51,16 @@ void Database::CommitTrans()
     if (c.transactionDepth == 0)
         DaoErrors::noTransaction();
     const int level = c.transactionDepth - 1;
-    try {
-        c.exec(level == 0 ? QStringLiteral("COMMIT")
-                          : QStringLiteral("RELEASE trans%1").arg(level));
-    } catch (...) {
-        // SQLite may have rolled the whole transaction back on its own.
+    // Should the commit fail, SQLite may have rolled the whole transaction
+    // back on its own.
+    auto afterFailure = qScopeGuard([&c] {
         if (sqlite3_get_autocommit(c.db)) {
             c.transactionDepth = 0;
             c.detachOutsideTransaction();
         }
-        throw;
-    }
+    });
+    c.exec(level == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE trans%1").arg(level));
+    afterFailure.dismiss();
     c.transactionDepth = level;
     c.detachOutsideTransaction();
 }

@@ -10,6 +10,20 @@
 #include <QUrl>
 #include <sqlite3.h>
 
+Q_LOGGING_CATEGORY(lcEngine, "qtm.engine", QtInfoMsg)
+
+namespace {
+
+// Closes a handle; a failure is logged, as nothing is left to do about it.
+void closeHandle(sqlite3* db, const QString& path)
+{
+    const int rc = sqlite3_close_v2(db);
+    if (rc != SQLITE_OK)
+        qCWarning(lcEngine, "closing %s: %s", qPrintable(path), sqlite3_errstr(rc));
+}
+
+} // namespace
+
 QString quoted(const QString& identifier)
 {
     QString text = identifier;
@@ -28,7 +42,7 @@ std::shared_ptr<Connection> Connection::open(const QString& path, bool readOnly)
 
     sqlite3* db = nullptr;
     // The handle is closed again unless it is handed over.
-    auto closeHandle = qScopeGuard([&db] { sqlite3_close_v2(db); });
+    auto closeOnFailure = qScopeGuard([&db, &path] { closeHandle(db, path); });
     // URI file names are asked for, whatever SQLite's build defaults to: the
     // files attached for a set-wise append are named by a URI. Only a name
     // that begins with "file:" is a URI, so the file itself is opened by its
@@ -72,7 +86,7 @@ std::shared_ptr<Connection> Connection::open(const QString& path, bool readOnly)
     auto connection = std::make_shared<Connection>();
     connection->db = db;
     connection->path = path;
-    closeHandle.dismiss();
+    closeOnFailure.dismiss();
     return connection;
 }
 
@@ -96,7 +110,7 @@ void Connection::close()
         statement->finalize();
     statements.clear();
     // A transaction still open is rolled back.
-    sqlite3_close_v2(db);
+    closeHandle(db, path);
     db = nullptr;
     transactionDepth = 0;
     attached.clear();
@@ -167,10 +181,15 @@ void Connection::detachOutsideTransaction()
         return;
     for (auto it = attached.begin(); it != attached.end();) {
         const QByteArray sql = QStringLiteral("DETACH %1").arg(it.value()).toUtf8();
-        if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
+        const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) {
             it = attached.erase(it);
-        else
-            ++it; // still read by a statement: tried again after the next append
+        } else {
+            // Still read by a statement: tried again after the next append.
+            qCDebug(lcEngine, "%s on %s: %s", sql.constData(), qPrintable(path),
+                    sqlite3_errstr(rc));
+            ++it;
+        }
     }
 }
 

@@ -5,9 +5,14 @@
 // SQLite's failures into the engine's error numbers.
 
 #include <QHash>
+#include <QLoggingCategory>
 #include <QSet>
 #include <QString>
 #include <memory>
+
+// The engine's log: failures of a best-effort close or detach, which are
+// not raised.
+Q_DECLARE_LOGGING_CATEGORY(lcEngine)
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -24,14 +24,18 @@ QString configHome()
     return QDir::homePath() + QStringLiteral("/.config");
 }
 
+// The run-time error of that number, its description followed by what failed.
+AppError failure(int number, const QString& detail)
+{
+    return AppError(number, ErrorText(number) + QStringLiteral(": ") + detail);
+}
+
 [[noreturn]] void raiseFileError(const QFileDevice& file, const QString& doing, const QString& path)
 {
     if (file.error() == QFileDevice::PermissionsError)
-        throw AppError(ErrNo::PermissionDenied,
-                       QStringLiteral("Permission denied: cannot %1 %2").arg(doing, path));
-    throw AppError(ErrNo::PathFileAccessError,
-                   QStringLiteral("Path/File access error: cannot %1 %2 (%3)")
-                       .arg(doing, path, file.errorString()));
+        throw failure(ErrNo::PermissionDenied, QStringLiteral("cannot %1 %2").arg(doing, path));
+    throw failure(ErrNo::PathFileAccessError,
+                  QStringLiteral("cannot %1 %2 (%3)").arg(doing, path, file.errorString()));
 }
 
 // The lines of the file; none when it does not exist.
@@ -53,10 +57,8 @@ QStringList readLines(const QString& path)
             raiseFileError(file, QStringLiteral("read"), path);
     } else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxBytes) {
         ::close(fd);
-        throw AppError(ErrNo::PathFileAccessError,
-                       QStringLiteral("Path/File access error: cannot read %1 (not a settings "
-                                      "file)")
-                           .arg(path));
+        throw failure(ErrNo::PathFileAccessError,
+                      QStringLiteral("cannot read %1 (not a settings file)").arg(path));
     } else if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         raiseFileError(file, QStringLiteral("read"), path);
@@ -135,9 +137,7 @@ void checkNames(const QString& section, const QString& key, const QString& value
     const bool badSection = section.trimmed().isEmpty() || section.trimmed() != section ||
                             section.contains(QLatin1Char(']'));
     if (badKey || badSection || hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value))
-        throw AppError(
-            ErrNo::InvalidProcedureCall,
-            QStringLiteral("Invalid procedure call or argument: [%1] %2").arg(section, key));
+        throw failure(ErrNo::InvalidProcedureCall, QStringLiteral("[%1] %2").arg(section, key));
 }
 
 } // namespace
@@ -170,8 +170,8 @@ void SaveSetting(const QString& application, const QString& section, const QStri
     const QString path = SettingsFilePath(application);
     const QString directory = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(directory))
-        throw AppError(ErrNo::PathFileAccessError,
-                       QStringLiteral("Path/File access error: cannot create %1").arg(directory));
+        throw failure(ErrNo::PathFileAccessError,
+                      QStringLiteral("cannot create %1").arg(directory));
 
     QStringList lines = readLines(path);
     qsizetype sectionAt = -1;

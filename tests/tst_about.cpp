@@ -1,9 +1,9 @@
 #include "TestSupport.h"
 
-#include "runtime/AppError.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramStart.h"
 #include "platform/Registry.h"
+#include "runtime/AppError.h"
 #include "ui/frmAbout.h"
 
 #include <QDir>
@@ -179,7 +179,7 @@ void TestAbout::sysInfo()
     if (failed) {
         QCOMPARE(MessageBox::history().size(), 1);
         QCOMPARE(MessageBox::history().first().text, Unavailable);
-        QCOMPARE(MessageBox::history().first().style, 0);
+        QCOMPARE(MessageBox::history().first().style, MessageBox::vbOKOnly);
         QCOMPARE(MessageBox::history().first().title, QString("QTM Database Assistant Wizard"));
     } else {
         QVERIFY(MessageBox::history().isEmpty());

@@ -4,6 +4,7 @@
 // program (qtm-test-packager: the window loads, Begin is pressed) in a
 // process of its own, ended with SIGKILL.
 #include "SiteFixture.h"
+#include "Sql.h"
 #include "TestSupport.h"
 #include "WizardRun.h"
 

@@ -1,56 +1,17 @@
+#include "Sql.h"
+
 #include "engine/DaoEngine.h"
 #include "runtime/AppError.h"
+#include "runtime/ErrNo.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 namespace {
-
-// A second program's handle on a database file, through the C API.
-class RawDb
-{
-public:
-    explicit RawDb(const QString& path, bool create = false)
-    {
-        const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr) != SQLITE_OK)
-            qFatal("cannot open %s", qPrintable(path));
-    }
-    ~RawDb() { sqlite3_close_v2(m_db); }
-    // Result code of running sql (no rows wanted).
-    int exec(const QString& sql)
-    {
-        return sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
-    }
-    void mustExec(const QString& sql)
-    {
-        if (exec(sql) != SQLITE_OK)
-            qFatal("%s: %s", qPrintable(sql), sqlite3_errmsg(m_db));
-    }
-    // First column of the first row as text ("NULL" for Null), plus its type.
-    QString text(const QString& sql)
-    {
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &stmt, nullptr);
-        QString value = QStringLiteral("<no row>");
-        if (sqlite3_step(stmt) == SQLITE_ROW) {
-            value = sqlite3_column_type(stmt, 0) == SQLITE_NULL
-                        ? QStringLiteral("NULL")
-                        : QString::fromUtf8(
-                              reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-        }
-        sqlite3_finalize(stmt);
-        return value;
-    }
-
-private:
-    sqlite3* m_db = nullptr;
-};
 
 AppError errorOf(const std::function<void()>& f)
 {
@@ -81,19 +42,19 @@ class TestDaoEngine : public QObject
     {
         const QString file = path(name);
         QFile::remove(file);
-        RawDb raw(file, true);
-        raw.mustExec("PRAGMA journal_mode=" + journal);
-        raw.mustExec("CREATE TABLE tblTest (test_id INTEGER PRIMARY KEY, ss_no TEXT, "
-                     "date_exam DATETIME, score INTEGER, extra BLOB);"
-                     "CREATE TABLE tblOther (x)");
-        raw.mustExec("BEGIN");
+        Sql::Connection raw(file, Sql::Connection::Create);
+        raw.exec("PRAGMA journal_mode=" + journal);
+        raw.exec("CREATE TABLE tblTest (test_id INTEGER PRIMARY KEY, ss_no TEXT, "
+                 "date_exam DATETIME, score INTEGER, extra BLOB);"
+                 "CREATE TABLE tblOther (x)");
+        raw.exec("BEGIN");
         for (int i = 1; i <= count; ++i)
-            raw.mustExec(QString("INSERT INTO tblTest VALUES (%1, 'ss%1', '2020-01-%2 10:00:00', "
-                                 "%3, NULL)")
-                             .arg(i)
-                             .arg(i % 28 + 1, 2, 10, QChar('0'))
-                             .arg(i * 10));
-        raw.mustExec("INSERT INTO tblOther VALUES (1); COMMIT");
+            raw.exec(QString("INSERT INTO tblTest VALUES (%1, 'ss%1', '2020-01-%2 10:00:00', "
+                             "%3, NULL)")
+                         .arg(i)
+                         .arg(i % 28 + 1, 2, 10, QChar('0'))
+                         .arg(i * 10));
+        raw.exec("INSERT INTO tblOther VALUES (1); COMMIT");
         return file;
     }
 
@@ -113,18 +74,19 @@ class TestDaoEngine : public QObject
     {
         const QString file = path("src #1 %41?.mdb");
         QFile::remove(file);
-        RawDb raw(file, true);
-        raw.mustExec("PRAGMA journal_mode=" + journal);
-        raw.mustExec("CREATE TABLE src (id INTEGER PRIMARY KEY, t TEXT, u);"
-                     "INSERT INTO src VALUES (1, 'one', 1), (2, NULL, NULL), (3, '', 3.5),"
-                     " (4, 'four', x'00'), (6, NULL, 6)");
+        Sql::Connection raw(file, Sql::Connection::Create);
+        raw.exec("PRAGMA journal_mode=" + journal);
+        raw.exec("CREATE TABLE src (id INTEGER PRIMARY KEY, t TEXT, u);"
+                 "INSERT INTO src VALUES (1, 'one', 1), (2, NULL, NULL), (3, '', 3.5),"
+                 " (4, 'four', x'00'), (6, NULL, 6)");
         return file;
     }
     QString makeTarget()
     {
         const QString file = path("dst.mdb");
         QFile::remove(file);
-        RawDb(file, true).mustExec("CREATE TABLE dst (t TEXT, u, k, extra)");
+        Sql::Connection(file, Sql::Connection::Create)
+            .exec("CREATE TABLE dst (t TEXT, u, k, extra)");
         return file;
     }
     static QList<ColumnCopy> copyColumns(ColumnCopy::Kind kind)
@@ -149,9 +111,7 @@ private Q_SLOTS:
     {
         // As on an SQLite built without URI file names by default: the
         // engine has to ask for them itself where it uses them.
-        QCOMPARE(sqlite3_shutdown(), SQLITE_OK);
-        QCOMPARE(sqlite3_config(SQLITE_CONFIG_URI, 0), SQLITE_OK);
-        QCOMPARE(sqlite3_initialize(), SQLITE_OK);
+        QCOMPARE(Sql::RestartWithoutUriFileNames(), Sql::Ok);
         QVERIFY(m_dir.isValid());
         Dao::SetLockWait(200);
     }
@@ -161,7 +121,7 @@ private Q_SLOTS:
         DBEngine engine;
         const QString file = path("dbLocal.mdb");
         const AppError e = errorOf([&] { engine.Workspaces(0).OpenDatabase(file); });
-        QCOMPARE(e.Number(), 3024);
+        QCOMPARE(e.Number(), ErrNo::DbCannotOpen);
         QVERIFY(e.Description().contains(file));
         QVERIFY(!QFile::exists(file));
     }
@@ -185,7 +145,7 @@ private Q_SLOTS:
         f.close();
         DBEngine engine;
         const AppError e = errorOf([&] { engine.Workspaces(0).OpenDatabase(file); });
-        QCOMPARE(e.Number(), 3343);
+        QCOMPARE(e.Number(), ErrNo::DbNotADatabase);
         QCOMPARE(e.Description(), "Unrecognized database format '" + file + "'.");
         QCOMPARE(QFileInfo(file).size(), qint64(bytes.size()));
         QVERIFY(errorOf([&] { engine.CompactDatabase(file, path("foreign.out")); }).Number() ==
@@ -198,17 +158,17 @@ private Q_SLOTS:
         const QString file = makeTests("locked.mdb", 3);
         DBEngine engine;
         {
-            RawDb other(file);
-            other.mustExec("BEGIN EXCLUSIVE");
+            Sql::Connection other(file);
+            other.exec("BEGIN EXCLUSIVE");
             const AppError e = errorOf([&] { engine.Workspaces(0).OpenDatabase(file); });
-            QCOMPARE(e.Number(), 3260);
+            QCOMPARE(e.Number(), ErrNo::DbLocked);
             QVERIFY(e.Description().contains(file));
         }
         auto db = engine.Workspaces(0).OpenDatabase(file);
-        RawDb other(file);
-        other.mustExec("BEGIN IMMEDIATE");
-        QCOMPARE(errorOf([&] { db->Execute("DELETE * FROM tblTest;"); }).Number(), 3260);
-        other.mustExec("ROLLBACK");
+        Sql::Connection other(file);
+        other.exec("BEGIN IMMEDIATE");
+        QCOMPARE(errorOf([&] { db->Execute("DELETE * FROM tblTest;"); }).Number(), ErrNo::DbLocked);
+        other.exec("ROLLBACK");
         db->Execute("DELETE * FROM tblTest;");
         QCOMPARE(other.text("SELECT count(*) FROM tblTest"), "0");
     }
@@ -223,11 +183,12 @@ private Q_SLOTS:
             db->OpenRecordset("SELECT * FROM tblQtmTest AS QTM WHERE QTM.test_id > 7 ORDER BY "
                               "QTM.test_id");
         });
-        QCOMPARE(e.Number(), 3078);
+        QCOMPARE(e.Number(), ErrNo::DbNoSuchTable);
         QCOMPARE(e.Description(), "The database engine cannot find the input table or query "
                                   "'tblQtmTest'. Make sure it exists and that its name is "
                                   "spelled correctly.");
-        QCOMPARE(errorOf([&] { db->Execute("DELETE * FROM tblNone;"); }).Number(), 3078);
+        QCOMPARE(errorOf([&] { db->Execute("DELETE * FROM tblNone;"); }).Number(),
+                 ErrNo::DbNoSuchTable);
         QCOMPARE(errorOf([&] {
                      db->OpenRecordset("SELECT * FROM tblTest AS TS WHERE TS.tst_id > 5;");
                  }).Number(),
@@ -235,11 +196,12 @@ private Q_SLOTS:
 
         auto rs = db->OpenRecordset("SELECT * FROM tblTest;");
         e = errorOf([&] { rs->Value("email"); });
-        QCOMPARE(e.Number(), 3265);
+        QCOMPARE(e.Number(), ErrNo::DbItemNotFound);
         QCOMPARE(e.Description(), "Item 'email' not found in this collection.");
         rs->AddNew();
-        QCOMPARE(errorOf([&] { rs->Collect("email", "a"); }).Number(), 3265);
-        QCOMPARE(errorOf([&] { rs->Fields("email").SetValue("a"); }).Number(), 3265);
+        QCOMPARE(errorOf([&] { rs->Collect("email", "a"); }).Number(), ErrNo::DbItemNotFound);
+        QCOMPARE(errorOf([&] { rs->Fields("email").SetValue("a"); }).Number(),
+                 ErrNo::DbItemNotFound);
         QCOMPARE(rs->Fields("SCORE").Name(), "score"); // names are not case sensitive
     }
 
@@ -248,10 +210,10 @@ private Q_SLOTS:
         const QString file = path("values.mdb");
         QFile::remove(file);
         {
-            RawDb raw(file, true);
-            raw.mustExec("CREATE TABLE t (id INTEGER PRIMARY KEY, s VARCHAR(50), n LONG, "
-                         "r DOUBLE, d DATETIME, dd DATE, plain TEXT, b BLOB, untyped, "
-                         "other TEXT DEFAULT 'dflt')");
+            Sql::Connection raw(file, Sql::Connection::Create);
+            raw.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, s VARCHAR(50), n LONG, "
+                     "r DOUBLE, d DATETIME, dd DATE, plain TEXT, b BLOB, untyped, "
+                     "other TEXT DEFAULT 'dflt')");
         }
         DBEngine engine;
         auto db = engine.Workspaces(0).OpenDatabase(file);
@@ -282,7 +244,7 @@ private Q_SLOTS:
             rs->Update();
         }
 
-        RawDb raw(file);
+        Sql::Connection raw(file);
         QCOMPARE(raw.text("SELECT d FROM t WHERE id = 1"), "2021-03-04 05:06:07");
         QCOMPARE(raw.text("SELECT typeof(s) || length(s) FROM t WHERE id = 2"), "text0");
         QCOMPARE(raw.text("SELECT typeof(s) FROM t WHERE id = 3"), "null");
@@ -305,8 +267,8 @@ private Q_SLOTS:
             back->MoveNext();
         }
         QVERIFY(back->Eof());
-        QCOMPARE(errorOf([&] { back->Value("s"); }).Number(), 3021);
-        QCOMPARE(errorOf([&] { back->MoveNext(); }).Number(), 3021);
+        QCOMPARE(errorOf([&] { back->Value("s"); }).Number(), ErrNo::DbNoCurrentRecord);
+        QCOMPARE(errorOf([&] { back->MoveNext(); }).Number(), ErrNo::DbNoCurrentRecord);
     }
 
     void emptySetAndPositions()
@@ -318,9 +280,9 @@ private Q_SLOTS:
                                       "BY TS.test_id;");
         QVERIFY(none->Eof() && none->Bof());
         QCOMPARE(none->RecordCount(), 0);
-        QCOMPARE(errorOf([&] { none->MoveFirst(); }).Number(), 3021);
-        QCOMPARE(errorOf([&] { none->MoveLast(); }).Number(), 3021);
-        QCOMPARE(errorOf([&] { none->Value("score"); }).Number(), 3021);
+        QCOMPARE(errorOf([&] { none->MoveFirst(); }).Number(), ErrNo::DbNoCurrentRecord);
+        QCOMPARE(errorOf([&] { none->MoveLast(); }).Number(), ErrNo::DbNoCurrentRecord);
+        QCOMPARE(errorOf([&] { none->Value("score"); }).Number(), ErrNo::DbNoCurrentRecord);
 
         auto rs = db->OpenRecordset("SELECT * FROM tblTest AS TS WHERE TS.test_id > 2 ORDER BY "
                                     "TS.score DESC;");
@@ -351,9 +313,9 @@ private Q_SLOTS:
 
         // Another program writes while the set is open and idle (it would get
         // SQLITE_BUSY at once if a read lock were held).
-        RawDb other(file);
-        QCOMPARE(other.exec("INSERT INTO tblTest (test_id, score) VALUES (9, 90), (0, 0)"),
-                 SQLITE_OK);
+        Sql::Connection other(file);
+        QCOMPARE(other.tryExec("INSERT INTO tblTest (test_id, score) VALUES (9, 90), (0, 0)"),
+                 Sql::Ok);
         // Rows this program appends to the same table while walking do not join either.
         auto writer = db->OpenRecordset("SELECT * FROM tblTest;");
         QList<qint64> seen;
@@ -365,20 +327,20 @@ private Q_SLOTS:
         }
         QCOMPARE(seen, (QList<qint64>{2, 3, 4, 5}));
         QCOMPARE(rs->RecordCount(), 4);
-        QCOMPARE(other.exec("DELETE FROM tblTest WHERE test_id >= 100"), SQLITE_OK);
+        QCOMPARE(other.tryExec("DELETE FROM tblTest WHERE test_id >= 100"), Sql::Ok);
 
         // A member deleted by another program.
-        QCOMPARE(other.exec("DELETE FROM tblTest WHERE test_id = 4"), SQLITE_OK);
+        QCOMPARE(other.tryExec("DELETE FROM tblTest WHERE test_id = 4"), Sql::Ok);
         rs->MoveFirst();
         rs->MoveNext();
         QCOMPARE(rs->Value("test_id").toLongLong(), 3);
         rs->MoveNext();
-        QCOMPARE(errorOf([&] { rs->Value("test_id"); }).Number(), 3167);
+        QCOMPARE(errorOf([&] { rs->Value("test_id"); }).Number(), ErrNo::DbRecordDeleted);
         rs->MoveNext();
         QCOMPARE(rs->Value("test_id").toLongLong(), 5);
         rs->MoveLast();
         QCOMPARE(rs->Value("test_id").toLongLong(), 5);
-        QCOMPARE(other.exec("DELETE FROM tblTest WHERE test_id = 5"), SQLITE_OK);
+        QCOMPARE(other.tryExec("DELETE FROM tblTest WHERE test_id = 5"), Sql::Ok);
     }
 
     // A set ordered by its id column is that column's: its rows are the rows
@@ -424,21 +386,20 @@ private Q_SLOTS:
         const QString file = path("ids.mdb");
         QFile::remove(file);
         {
-            RawDb raw(file, true);
-            raw.mustExec(schema);
+            Sql::Connection raw(file, Sql::Connection::Create);
+            raw.exec(schema);
             const bool view = schema.contains("VIEW");
             if (schema.contains("_rowid_"))
-                raw.mustExec("INSERT INTO t (_rowid_, id, v) VALUES " + rows);
+                raw.exec("INSERT INTO t (_rowid_, id, v) VALUES " + rows);
             else
-                raw.mustExec(QString("INSERT INTO %1 (id, v) VALUES ").arg(view ? "base" : "t") +
-                             rows);
-            raw.mustExec("CREATE TABLE dst (v TEXT)");
+                raw.exec(QString("INSERT INTO %1 (id, v) VALUES ").arg(view ? "base" : "t") + rows);
+            raw.exec("CREATE TABLE dst (v TEXT)");
         }
         DBEngine engine;
         auto db = engine.Workspaces(0).OpenDatabase(file);
         auto set = db->OpenRecordset("SELECT * FROM t AS X WHERE X.id > 3 ORDER BY X.id;");
         if (!meanwhile.isEmpty())
-            RawDb(file).mustExec(meanwhile);
+            Sql::Connection(file).exec(meanwhile);
 
         QStringList walked;
         for (set->MoveFirst(); !set->Eof(); set->MoveNext())
@@ -452,7 +413,7 @@ private Q_SLOTS:
 
         auto dst = db->OpenRecordset("SELECT * FROM dst;");
         QCOMPARE(dst->AppendFrom(*set, {{"v", ColumnCopy::AsRead, "v", {}}}), 4);
-        QCOMPARE(RawDb(file).text("SELECT group_concat(v) FROM dst"), expected);
+        QCOMPARE(Sql::Connection(file).text("SELECT group_concat(v) FROM dst"), expected);
     }
 
     // Ids that are no whole numbers are members too, after the numbers, so
@@ -461,9 +422,9 @@ private Q_SLOTS:
     {
         const QString file = path("odd.mdb");
         QFile::remove(file);
-        RawDb raw(file, true);
-        raw.mustExec("CREATE TABLE t (id, v); INSERT INTO t VALUES (5, 'a'), ('abc', 'b'), "
-                     "(x'01', 'c'), (12.5, 'd'), (1, 'e'), (NULL, 'f'), (3000000000, 'g')");
+        Sql::Connection raw(file, Sql::Connection::Create);
+        raw.exec("CREATE TABLE t (id, v); INSERT INTO t VALUES (5, 'a'), ('abc', 'b'), "
+                 "(x'01', 'c'), (12.5, 'd'), (1, 'e'), (NULL, 'f'), (3000000000, 'g')");
         DBEngine engine;
         auto db = engine.Workspaces(0).OpenDatabase(file);
         auto set = db->OpenRecordset("SELECT * FROM t WHERE id > 2 ORDER BY id;");
@@ -482,12 +443,13 @@ private Q_SLOTS:
         DBEngine engine;
         auto db = engine.Workspaces(0).OpenDatabase(file);
         db->Execute("DELETE * FROM tblTest;");
-        RawDb raw(file);
+        Sql::Connection raw(file);
         QCOMPARE(raw.text("SELECT count(*) FROM tblTest"), "0");
         QCOMPARE(raw.text("SELECT count(*) FROM tblOther"), "1");
-        QCOMPARE(errorOf([&] { db->Execute("SELECT * FROM tblOther"); }).Number(), 3065);
+        QCOMPARE(errorOf([&] { db->Execute("SELECT * FROM tblOther"); }).Number(),
+                 ErrNo::DbSelectInExecute);
         const AppError e = errorOf([&] { db->Execute("DELETE FROM"); });
-        QCOMPARE(e.Number(), ErrNo::DbSqliteBase + SQLITE_ERROR);
+        QCOMPARE(e.Number(), ErrNo::DbSqliteBase + Sql::Error);
         QVERIFY(e.Description().contains(file));
     }
 
@@ -497,16 +459,16 @@ private Q_SLOTS:
         DBEngine engine;
         auto db = engine.Workspaces(0).OpenDatabase(file);
         auto rs = db->OpenRecordset("SELECT * FROM tblTest;");
-        QCOMPARE(errorOf([&] { rs->Update(); }).Number(), 3020);
-        QCOMPARE(errorOf([&] { rs->Collect("score", 1); }).Number(), 3020);
-        QCOMPARE(errorOf([&] { db->CommitTrans(); }).Number(), 3034);
+        QCOMPARE(errorOf([&] { rs->Update(); }).Number(), ErrNo::DbUpdateWithoutAddNew);
+        QCOMPARE(errorOf([&] { rs->Collect("score", 1); }).Number(), ErrNo::DbUpdateWithoutAddNew);
+        QCOMPARE(errorOf([&] { db->CommitTrans(); }).Number(), ErrNo::DbNoTransaction);
 
         auto add = [&](int score) {
             rs->AddNew();
             rs->Collect("score", score);
             rs->Update();
         };
-        RawDb other(file);
+        Sql::Connection other(file);
         db->BeginTrans();
         add(1);
         add(2);
@@ -532,8 +494,8 @@ private Q_SLOTS:
         QFETCH(QString, journal);
         const QString source = makeTests("compact.mdb", 2000, journal);
         {
-            RawDb raw(source);
-            raw.mustExec("DELETE FROM tblTest WHERE test_id > 10");
+            Sql::Connection raw(source);
+            raw.exec("DELETE FROM tblTest WHERE test_id > 10");
         }
         QFile f(source);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -553,16 +515,17 @@ private Q_SLOTS:
         QCOMPARE(stat(QFile::encodeName(destination).constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 0777), 0600);
         {
-            RawDb raw(destination);
+            Sql::Connection raw(destination);
             QCOMPARE(raw.text("PRAGMA journal_mode"), "delete");
             QCOMPARE(raw.text("SELECT count(*) || '/' || sum(score) FROM tblTest"), "10/550");
             QCOMPARE(raw.text("SELECT count(*) FROM tblOther"), "1");
         }
-        RawDb raw(source);
+        Sql::Connection raw(source);
         QCOMPARE(raw.text("PRAGMA journal_mode"), journal.toLower());
 
         const qint64 size = QFileInfo(destination).size();
-        QCOMPARE(errorOf([&] { engine.CompactDatabase(source, destination); }).Number(), 3204);
+        QCOMPARE(errorOf([&] { engine.CompactDatabase(source, destination); }).Number(),
+                 ErrNo::DbAlreadyExists);
         QCOMPARE(QFileInfo(destination).size(), size);
         QCOMPARE(errorOf([&] { engine.CompactDatabase(path("none.mdb"), path("x.mdb")); }).Number(),
                  3024);
@@ -583,14 +546,16 @@ private Q_SLOTS:
         db->Close();
         QVERIFY(!db->IsOpen());
         QCOMPARE(db->Name(), file);
-        QCOMPARE(errorOf([&] { rs->Value("score"); }).Number(), 3420);
-        QCOMPARE(errorOf([&] { rs->MoveNext(); }).Number(), 3420);
-        QCOMPARE(errorOf([&] { rs->Eof(); }).Number(), 3420);
-        QCOMPARE(errorOf([&] { db->Execute("DELETE * FROM tblTest;"); }).Number(), 3420);
-        QCOMPARE(errorOf([&] { db->OpenRecordset("SELECT * FROM tblTest;"); }).Number(), 3420);
+        QCOMPARE(errorOf([&] { rs->Value("score"); }).Number(), ErrNo::DbObjectClosed);
+        QCOMPARE(errorOf([&] { rs->MoveNext(); }).Number(), ErrNo::DbObjectClosed);
+        QCOMPARE(errorOf([&] { rs->Eof(); }).Number(), ErrNo::DbObjectClosed);
+        QCOMPARE(errorOf([&] { db->Execute("DELETE * FROM tblTest;"); }).Number(),
+                 ErrNo::DbObjectClosed);
+        QCOMPARE(errorOf([&] { db->OpenRecordset("SELECT * FROM tblTest;"); }).Number(),
+                 ErrNo::DbObjectClosed);
 
-        RawDb other(file);
-        QCOMPARE(other.exec("BEGIN EXCLUSIVE; COMMIT"), SQLITE_OK);
+        Sql::Connection other(file);
+        QCOMPARE(other.tryExec("BEGIN EXCLUSIVE; COMMIT"), Sql::Ok);
         QCOMPARE(other.text("SELECT count(*) FROM tblTest"), "3"); // rolled back
     }
 
@@ -620,7 +585,7 @@ private Q_SLOTS:
             db->OpenRecordset("SELECT * FROM pragma_synchronous;")->Value("synchronous").toInt(),
             3);
         db->Close();
-        RawDb raw(file);
+        Sql::Connection raw(file);
         QCOMPARE(raw.text("PRAGMA journal_mode"), journal);
         QCOMPARE(raw.text("SELECT count(*) FROM tblTest"), "4");
     }
@@ -645,7 +610,7 @@ private Q_SLOTS:
         QVERIFY(QDir::setCurrent(previous));
         db->Execute("DELETE * FROM tblTest WHERE test_id = 1;");
         db->Close();
-        QCOMPARE(RawDb(file).text("SELECT count(*) FROM tblTest"), "1");
+        QCOMPARE(Sql::Connection(file).text("SELECT count(*) FROM tblTest"), "1");
     }
 
     void appendFromCopiesTheMembersInOrder_data()
@@ -677,8 +642,8 @@ private Q_SLOTS:
         from->MoveLast();
 
         // Rows another program adds after the set was opened are not members.
-        RawDb other(source);
-        other.mustExec("INSERT INTO src VALUES (5, 'five', 5), (9, 'nine', 9), (0, 'zero', 0)");
+        Sql::Connection other(source);
+        other.exec("INSERT INTO src VALUES (5, 'five', 5), (9, 'nine', 9), (0, 'zero', 0)");
 
         QList<qint64> progress;
         const qint64 appended = to->AppendFrom(*from, copyColumns(ColumnCopy::AsRead),
@@ -687,7 +652,7 @@ private Q_SLOTS:
         QVERIFY(!progress.isEmpty());
         QCOMPARE(progress.last(), 4);
         QVERIFY(std::is_sorted(progress.begin(), progress.end()));
-        RawDb check(target);
+        Sql::Connection check(target);
         QCOMPARE(check.text("SELECT group_concat(ifnull(t, 'NULL') || ':' || typeof(u) || ':' || "
                             "k, '|') FROM dst"),
                  rows);
@@ -707,8 +672,8 @@ private Q_SLOTS:
         from->MoveLast();
         QVERIFY(!from->Eof());
         QCOMPARE(attachedFiles(*package), "main");
-        QCOMPARE(other.exec("BEGIN EXCLUSIVE; DELETE FROM src WHERE id = 0; COMMIT"), SQLITE_OK);
-        QCOMPARE(check.exec("BEGIN EXCLUSIVE; COMMIT"), SQLITE_OK);
+        QCOMPARE(other.tryExec("BEGIN EXCLUSIVE; DELETE FROM src WHERE id = 0; COMMIT"), Sql::Ok);
+        QCOMPARE(check.tryExec("BEGIN EXCLUSIVE; COMMIT"), Sql::Ok);
     }
 
     void appendFromNamesAMissingColumnOrTable()
@@ -723,11 +688,11 @@ private Q_SLOTS:
         AppError e = errorOf([&] {
             to->AppendFrom(*from, {{"email", ColumnCopy::AsRead, "t", {}}});
         });
-        QCOMPARE(e.Number(), 3265);
+        QCOMPARE(e.Number(), ErrNo::DbItemNotFound);
         QCOMPARE(e.Description(), "Item 'email' not found in this collection.");
         // A double-quoted name that names no column is not taken for a text.
         e = errorOf([&] { to->AppendFrom(*from, {{"t", ColumnCopy::NullAsEmpty, "email", {}}}); });
-        QCOMPARE(e.Number(), 3265);
+        QCOMPARE(e.Number(), ErrNo::DbItemNotFound);
         QVERIFY(e.Description().contains("'email'"));
 
         // A failure while the rows go (here in onRow) stops the statement and
@@ -737,12 +702,12 @@ private Q_SLOTS:
                            [](qint64) { throw AppError(3999, "stopped"); });
         });
         QCOMPARE(e.Number(), 3999);
-        QCOMPARE(RawDb(target).text("SELECT count(*) FROM dst"), "0");
+        QCOMPARE(Sql::Connection(target).text("SELECT count(*) FROM dst"), "0");
         QCOMPARE(attachedFiles(*package), "main");
 
-        RawDb(source).mustExec("DROP TABLE src");
+        Sql::Connection(source).exec("DROP TABLE src");
         e = errorOf([&] { to->AppendFrom(*from, copyColumns(ColumnCopy::AsRead)); });
-        QCOMPARE(e.Number(), 3078);
+        QCOMPARE(e.Number(), ErrNo::DbNoSuchTable);
         QVERIFY(e.Description().contains("'src'"));
     }
 
@@ -754,7 +719,7 @@ private Q_SLOTS:
         auto package = engine.Workspaces(0).OpenDatabase(target);
         auto from = engine.Workspaces(0).OpenDatabase(source)->OpenRecordset("SELECT * FROM src;");
         auto to = package->OpenRecordset("SELECT * FROM dst;");
-        RawDb other(target);
+        Sql::Connection other(target);
 
         package->BeginTrans();
         QCOMPARE(to->AppendFrom(*from, copyColumns(ColumnCopy::AsRead)), 5);

@@ -1,6 +1,7 @@
 // The archive's packages as the "copy an earlier package" window lists them.
 #include "ArchiveFixture.h"
 #include "SiteFixture.h"
+#include "Sql.h"
 #include "TestSupport.h"
 
 #include "wizard/EarlierPackages.h"

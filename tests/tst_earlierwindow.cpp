@@ -169,7 +169,7 @@ void TestEarlierWindow::failureThenRetryAndAnotherPackage()
     QCOMPARE(LastMessage(), "Error accessing floppy drive. Make sure you entered" + QString(cr) +
                                 "the correct drive letter, and that the drive is" + cr +
                                 "free of errors.");
-    QCOMPARE(MessageBox::history().first().style, 48);
+    QCOMPARE(MessageBox::history().first().style, MessageBox::vbExclamation);
     QCOMPARE(Caption(w.status()), QString("Floppy Drive Error ..."));
     QVERIFY(w.form->isVisible());
 

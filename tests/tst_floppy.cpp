@@ -1,4 +1,5 @@
 // The floppy panel: the copy onto drive A or B, its messages and retries.
+#include "FormSupport.h"
 #include "ScratchMount.h"
 #include "SiteFixture.h"
 #include "TestSupport.h"
@@ -25,12 +26,6 @@
 
 namespace {
 const QChar CR(13);
-
-quint32 Ole(const QWidget* w)
-{
-    const QColor c = w->palette().color(QPalette::WindowText);
-    return quint32(c.red()) | (quint32(c.green()) << 8) | (quint32(c.blue()) << 16);
-}
 
 // A wizard that has made its package and shows the floppy panel, with drive
 // A standing for a directory of the test.
@@ -123,11 +118,7 @@ void TestFloppy::copySucceeds()
 
 void TestFloppy::exitAfterSuccess_data()
 {
-    QTest::addColumn<QString>("how");
-    QTest::newRow("Exit") << "exit";
-    QTest::newRow("Esc") << "esc";
-    QTest::newRow("File Exit") << "menu";
-    QTest::newRow("title bar") << "close";
+    AddWaysToClose();
 }
 
 void TestFloppy::exitAfterSuccess()
@@ -135,14 +126,7 @@ void TestFloppy::exitAfterSuccess()
     QFETCH(QString, how);
     FloppyPanel p;
     p.copy("A");
-    if (how == "exit")
-        p.button("cmdQuit")->click();
-    else if (how == "esc")
-        QTest::keyClick(p.form.get(), Qt::Key_Escape);
-    else if (how == "menu")
-        p.form->findChild<QAction*>("mnu_exit")->trigger();
-    else
-        p.form->close();
+    CloseBy(p.form.get(), how, "cmdQuit");
     QVERIFY(!p.form->isVisible());
     QVERIFY(MessageBox::history().isEmpty());
 }
@@ -190,7 +174,7 @@ void TestFloppy::failuresExplainAndKeepRunning()
     p.copy(letter);
     QCOMPARE(MessageBox::history().size(), 1);
     QCOMPARE(MessageBox::history().first().text, message);
-    QCOMPARE(MessageBox::history().first().style, 48);
+    QCOMPARE(MessageBox::history().first().style, MessageBox::vbExclamation);
     QCOMPARE(p.label("lblCopyMsg")->text(), QString("Floppy Drive Error ..."));
     QVERIFY(p.label("lblCopyMsg")->isVisible());
     QVERIFY(p.button("cmdCopy")->isVisible());
@@ -200,7 +184,7 @@ void TestFloppy::failuresExplainAndKeepRunning()
     MessageBox::queueAnswer(MessageBox::vbNo);
     p.button("cmdQuit")->click();
     QVERIFY(p.form->isVisible());
-    QCOMPARE(MessageBox::history().last().style, 52);
+    QCOMPARE(MessageBox::history().last().style, MessageBox::vbYesNo | MessageBox::vbExclamation);
 }
 
 void TestFloppy::fullMediumLeavesNoFile()

@@ -1,4 +1,5 @@
 #include "SiteFixture.h"
+#include "Sql.h"
 #include "TestSupport.h"
 #include "WizardRun.h"
 

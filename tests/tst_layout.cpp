@@ -2,6 +2,7 @@
 
 #include "platform/MessageBox.h"
 #include "runtime/AppError.h"
+#include "runtime/ErrNo.h"
 #include "runtime/Twips.h"
 #include "runtime/VbConvert.h"
 #include "ui/LayoutMainWindow.h"
@@ -277,7 +278,7 @@ void TestLayout::layoutErrorEndsProgram()
 void TestLayout::cbool_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("expected"); // 1 True, 0 False, 13 / 6 the error raised
+    QTest::addColumn<int>("expected"); // 1 True, 0 False, otherwise the error raised
     QTest::newRow("True") << "True" << 1;
     QTest::newRow("false") << "false" << 0;
     QTest::newRow("TRUE with blanks") << "  TRUE " << 1;
@@ -289,12 +290,12 @@ void TestLayout::cbool_data()
     QTest::newRow("1e3") << "1e3" << 1;
     QTest::newRow("hex") << "&H10" << 1;
     QTest::newRow("hex zero") << "&h0" << 0;
-    QTest::newRow("empty") << "" << 13;
-    QTest::newRow("yes") << "yes" << 13;
-    QTest::newRow("Truee") << "Truee" << 13;
-    QTest::newRow("two numbers") << "1 2" << 13;
-    QTest::newRow("inf") << "inf" << 13;
-    QTest::newRow("too large") << "1e999" << 6;
+    QTest::newRow("empty") << "" << ErrNo::TypeMismatch;
+    QTest::newRow("yes") << "yes" << ErrNo::TypeMismatch;
+    QTest::newRow("Truee") << "Truee" << ErrNo::TypeMismatch;
+    QTest::newRow("two numbers") << "1 2" << ErrNo::TypeMismatch;
+    QTest::newRow("inf") << "inf" << ErrNo::TypeMismatch;
+    QTest::newRow("too large") << "1e999" << ErrNo::Overflow;
     QTest::newRow("too small is zero") << "1e-400" << 0;
 }
 

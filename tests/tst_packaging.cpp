@@ -1,6 +1,7 @@
 // The packaging run: naming the package, copying the rows, the log row.
 #include "FakeStartupView.h"
 #include "SiteFixture.h"
+#include "Sql.h"
 #include "TestSupport.h"
 #include "WizardRun.h"
 
@@ -231,7 +232,7 @@ void TestPackaging::dailyLimitEndsWithoutAFile()
     QCOMPARE(LastMessage(), "You have reached the maximum allowable" + cr +
                                 "packages that can be created in one day." + cr + cr +
                                 "Click 'OK' to exit program.");
-    QCOMPARE(MessageBox::history().last().style, 48);
+    QCOMPARE(MessageBox::history().last().style, MessageBox::vbExclamation);
     QCOMPARE(path, before);
     QCOMPARE(QDir(site.repository()).entryList(QDir::Files).size(), 26);
 }

@@ -1,4 +1,4 @@
-#include "RawSql.h"
+#include "Sql.h"
 #include "TestSupport.h"
 
 #include "sitemaker/SiteMaker.h"
@@ -17,7 +17,7 @@ using Rows = QList<QVariantList>;
 // whole numbers as SQLite stores them.
 Rows Query(const QString& path, const QString& sql)
 {
-    return RawSql(path, RawSql::ReadOnly).rows(sql);
+    return Sql::Connection(path, Sql::Connection::ReadOnly).rows(sql);
 }
 
 QVariantList Column(const QString& path, const QString& sql)

@@ -2,6 +2,7 @@
 // new rows, and what the window shows for each outcome.
 #include "FakeStartupView.h"
 #include "SiteFixture.h"
+#include "Sql.h"
 #include "TestSupport.h"
 
 #include "platform/MessageBox.h"
@@ -14,7 +15,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
-#include <sqlite3.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -365,17 +366,16 @@ void TestStartup::lockedLocalDatabaseEndsTheProgram()
     TestEnv env;
     SiteFixture site(env);
     const QByteArray before = FileHash(site.localDb());
-    sqlite3* other = nullptr;
-    QCOMPARE(sqlite3_open(site.localDb().toUtf8().constData(), &other), SQLITE_OK);
-    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto other = std::make_unique<Sql::Connection>(site.localDb());
+    QCOMPARE(other->tryExec("BEGIN EXCLUSIVE"), Sql::Ok);
     const bool ended = EndsProcess([] {
         FakeStartupView v;
         QVERIFY(mdlDatabase::LocateDataFiles(v));
         mdlDatabase::PrepareDatabases();
         mdlDatabase::SelectNewRecords();
     });
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
+    other->tryExec("ROLLBACK");
+    other.reset();
     QVERIFY(ended);
     QVERIFY2(LastMessage().contains(" 3260  "), qPrintable(LastMessage()));
     QCOMPARE(FileHash(site.localDb()), before);
@@ -391,14 +391,10 @@ void TestStartup::siteCanWriteWhileTheWizardWaits()
     QVERIFY(mdlDatabase::SelectNewRecords());
 
     // The site's own system writes at once: the wizard holds no lock.
-    sqlite3* other = nullptr;
-    QCOMPARE(sqlite3_open(site.localDb().toUtf8().constData(), &other), SQLITE_OK);
-    QCOMPARE(sqlite3_exec(other,
-                          "BEGIN IMMEDIATE; INSERT INTO tblCandidate (ss_no) VALUES "
-                          "('999-99-9999'); COMMIT;",
-                          nullptr, nullptr, nullptr),
-             SQLITE_OK);
-    sqlite3_close(other);
+    QCOMPARE(Sql::Connection(site.localDb())
+                 .tryExec("BEGIN IMMEDIATE; INSERT INTO tblCandidate (ss_no) VALUES "
+                          "('999-99-9999'); COMMIT;"),
+             Sql::Ok);
 
     // ... and the row it added is not one of the rows selected.
     rsNewCandidate->MoveLast();

@@ -1,5 +1,6 @@
 // The wallpaper: the stored choice, the menu item's check mark and the
 // backdrop always agree; the window is laid out on its screen.
+#include "FormSupport.h"
 #include "SiteFixture.h"
 #include "TestSupport.h"
 
@@ -20,18 +21,12 @@ QString Stored()
     return SettingsStore::GetSetting("QTM Assistant", "Options", "WallPaperMain", "<absent>");
 }
 
-quint32 HeadingColour(const frmMain& form)
-{
-    const QColor c = form.findChild<QLabel*>("lblZVK")->palette().color(QPalette::WindowText);
-    return quint32(c.red()) | (quint32(c.green()) << 8) | (quint32(c.blue()) << 16);
-}
-
 // The check mark, the picture and the heading's colour tell the same state.
 void VerifyAgree(const frmMain& form, bool shown)
 {
     QCOMPARE(form.findChild<QAction*>("mnu_showpaper")->isChecked(), shown);
     QCOMPARE(form.findChild<WallpaperBackdrop*>("pctWallPaper")->ShowsPicture(), shown);
-    QCOMPARE(HeadingColour(form), shown ? 0xFFFFFFu : 0x008080u);
+    QCOMPARE(Ole(form.findChild<QLabel*>("lblZVK")), shown ? 0xFFFFFFu : 0x008080u);
 }
 } // namespace
 

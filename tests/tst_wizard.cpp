@@ -1,10 +1,12 @@
 // The main window: the states of a start, the Begin run, the exit questions
 // and the close guard.
 #include "SiteFixture.h"
+#include "Sql.h"
 #include "TestSupport.h"
 #include "WizardRun.h"
 
 #include "FakeStartupView.h"
+#include "FormSupport.h"
 #include "platform/EventPump.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
@@ -34,12 +36,6 @@
 
 namespace {
 const QString kQuitQuestion = "Are you sure you want to quit?";
-
-quint32 Ole(const QWidget* w)
-{
-    const QColor c = w->palette().color(QPalette::WindowText);
-    return quint32(c.red()) | (quint32(c.green()) << 8) | (quint32(c.blue()) << 16);
-}
 
 // A loaded, shown window on a site.
 struct Wizard
@@ -72,33 +68,11 @@ void ReachFloppyPanel(const Wizard& w)
     w.button("cmdCancelOK")->click();
 }
 
-// The four ways an operator asks to leave, as a data column "how".
-void AddWaysToClose()
-{
-    QTest::addColumn<QString>("how");
-    QTest::newRow("Exit") << "exit";
-    QTest::newRow("Esc") << "esc";
-    QTest::newRow("File Exit") << "menu";
-    QTest::newRow("title bar") << "close";
-}
-
-void CloseBy(const Wizard& w, const QString& how)
-{
-    if (how == "exit")
-        w.button("cmdCancelOK")->click();
-    else if (how == "esc")
-        w.escape();
-    else if (how == "menu")
-        w.action("mnu_exit")->trigger();
-    else
-        w.form->close();
-}
-
 int QuestionsAsked(const QString& text)
 {
     int n = 0;
     for (const auto& shown : MessageBox::history())
-        if (shown.text == text && shown.style == 52)
+        if (shown.text == text && shown.style == (MessageBox::vbYesNo | MessageBox::vbExclamation))
             ++n;
     return n;
 }
@@ -249,7 +223,7 @@ void TestWizard::nothingToPackage()
     // The template was prepared all the same.
     QCOMPARE(Sql::Count(site.templateDb(), "tblCandidate"), 0);
 
-    CloseBy(w, how);
+    CloseBy(w.form.get(), how);
     QVERIFY(!w.open());
     QVERIFY(MessageBox::history().isEmpty());
 }
@@ -268,7 +242,7 @@ void TestWizard::readyAsksBeforeClosing()
     QVERIFY(w.button("cmdBegin")->isVisible());
     QVERIFY(w.label("lblTitle")->isVisible());
     QCOMPARE(w.label("lblMsg")->text(), QString("Ready to package new student records."));
-    auto act = [&] { CloseBy(w, how); };
+    auto act = [&] { CloseBy(w.form.get(), how); };
 
     MessageBox::queueAnswer(MessageBox::vbNo);
     act();
@@ -739,7 +713,7 @@ void TestWizard::transactionLogFailure()
     QCOMPARE(LastMessage(), QString("error writing to transaction log. Please contact the program "
                                     "vendor. Do not send package to ZVK. Click OK to abort the "
                                     "application."));
-    QCOMPARE(MessageBox::history().first().style, 48);
+    QCOMPARE(MessageBox::history().first().style, MessageBox::vbExclamation);
     QCOMPARE(Sql::Count(site.localDb(), "tblTransactionLog"), 0);
     QCOMPARE(Sql::Count(site.repository() + "/December052026a.mdb", "tblCandidate"), 3);
 }

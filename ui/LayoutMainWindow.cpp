@@ -13,16 +13,13 @@
 
 namespace {
 
-constexpr int ObjectNotSet = 91;
-
 QScreen* ScreenOf(QWidget* widget)
 {
     QScreen* screen = widget->screen();
     if (screen == nullptr)
         screen = QGuiApplication::primaryScreen();
     if (screen == nullptr)
-        throw AppError(ObjectNotSet,
-                       QStringLiteral("Object variable or With block variable not set"));
+        throw AppError::FromNumber(ErrNo::ObjectNotSet);
     return screen;
 }
 
@@ -32,8 +29,7 @@ void LayoutMainWindow(QWidget* pctWallPaper, QWidget* ssBackPanel, QLabel* lblZV
 {
     try {
         if (pctWallPaper == nullptr || ssBackPanel == nullptr || lblZVK == nullptr)
-            throw AppError(ObjectNotSet,
-                           QStringLiteral("Object variable or With block variable not set"));
+            throw AppError::FromNumber(ErrNo::ObjectNotSet);
 
         const QScreen* screen = ScreenOf(pctWallPaper);
         const double dpiX = FormDpi(pctWallPaper);

@@ -5,6 +5,7 @@
 #include "platform/ProgramStart.h"
 #include "runtime/AppError.h"
 #include "ui/FormHelpers.h"
+#include "ui/UiLog.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -189,8 +190,9 @@ void frmAbout::StartSysInfo()
             ProgramStart::Shell(sysInfoPath);
             return;
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& failure) {
         // Every failure ends in the one message below.
+        qCDebug(lcUi, "system information: %s", failure.what());
     }
     MessageBox::MsgBox(QStringLiteral("System Information Is Unavailable At This Time"),
                        MessageBox::vbOKOnly);
@@ -222,8 +224,7 @@ void frmAbout::KeepValue(std::uint32_t type, const char* data, std::uint32_t siz
 {
     // A value of no bytes has no last byte to look at.
     if (size == 0)
-        throw AppError(ErrNo::InvalidProcedureCall,
-                       QStringLiteral("Invalid procedure call or argument"));
+        throw AppError::FromNumber(ErrNo::InvalidProcedureCall);
     const std::uint32_t kept = data[size - 1] == '\0' ? size - 1 : size;
     if (type == Registry::REG_SZ) {
         KeyVal = QString::fromLocal8Bit(data, kept);

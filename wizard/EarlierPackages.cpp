@@ -2,6 +2,7 @@
 
 #include "engine/ReadOnlyCount.h"
 #include "runtime/AppError.h"
+#include "wizard/WizardLog.h"
 #include "wizard/mdlGlobal.h"
 
 #include <QDir>
@@ -44,8 +45,10 @@ QList<EarlierPackage> ListEarlierPackages(const QString& directory)
                 package.path, {QStringLiteral("tblCandidate"), QStringLiteral("tblTest")});
             package.candidates = counts.at(0);
             package.tests = counts.at(1);
-        } catch (const AppError&) {
+        } catch (const AppError& failure) {
             // Listed without its counts: the window says it cannot be read.
+            qCDebug(lcWizard, "counting the rows of %s: %d %s", qPrintable(package.path),
+                    failure.Number(), qPrintable(failure.Description()));
         }
         packages << package;
     }

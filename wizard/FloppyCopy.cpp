@@ -4,6 +4,7 @@
 #include "platform/EventPump.h"
 #include "platform/FileSystem.h"
 #include "runtime/AppError.h"
+#include "wizard/WizardLog.h"
 
 namespace FloppyCopy {
 
@@ -40,8 +41,10 @@ CopyOutcome CopyToFloppy(const QString& source, const QString& packageName,
             try {
                 if (!FileSystem::Dir(destination).isEmpty())
                     FileSystem::Kill(destination);
-            } catch (const AppError&) {
+            } catch (const AppError& failure) {
                 // The copy has already taken its partial file away.
+                qCDebug(lcWizard, "removing the partial copy %s: %d %s", qPrintable(destination),
+                        failure.Number(), qPrintable(failure.Description()));
             }
         }
         return {CopyResult::DriveError, error.Number(), error.Description()};

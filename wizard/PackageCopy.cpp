@@ -48,7 +48,7 @@ std::int32_t AddCount(std::int32_t total, Recordset& set)
     set.MoveLast();
     const qint64 sum = qint64(total) + set.RecordCount();
     if (sum > std::numeric_limits<std::int32_t>::max())
-        throw AppError(ErrNo::Overflow, QStringLiteral("Overflow"));
+        throw AppError::FromNumber(ErrNo::Overflow);
     return static_cast<std::int32_t>(sum);
 }
 
@@ -73,11 +73,11 @@ void RefuseIdsOutsideLong(const Recordset& set, const QString& table, const QStr
         id.typeId() == QMetaType::QByteArray
             ? QStringLiteral("X'%1'").arg(QString::fromLatin1(id.toByteArray().toHex()))
             : id.toString();
-    throw AppError(number ? ErrNo::Overflow : ErrNo::TypeMismatch,
+    const int error = number ? ErrNo::Overflow : ErrNo::TypeMismatch;
+    throw AppError(error,
                    QStringLiteral("%1: %2 %3 of %4 is not a whole number from -2147483648 to "
                                   "2147483647.")
-                       .arg(number ? QStringLiteral("Overflow") : QStringLiteral("Type mismatch"),
-                            column, shown, table));
+                       .arg(ErrorText(error), column, shown, table));
 }
 
 } // namespace

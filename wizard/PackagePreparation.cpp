@@ -7,6 +7,7 @@
 #include "wizard/mdlGlobal.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <filesystem>
 #include <system_error>
 
@@ -39,13 +40,11 @@ bool PrepareDatabases()
         wsMain = &engine.Workspaces(0);
         dbDistribute = wsMain->OpenDatabase(strPackagePath);
         bool cleared = false;
-        try {
+        {
+            // The template is closed again whichever way the clearing ends.
+            const auto closeTemplate = qScopeGuard([] { dbDistribute->Close(); });
             cleared = ClearPackageTables();
-        } catch (...) {
-            dbDistribute->Close();
-            throw;
         }
-        dbDistribute->Close();
         if (cleared && CompactPackageTemplate()) {
             dbLocal = wsMain->OpenDatabase(strLocalPath);
             return true;

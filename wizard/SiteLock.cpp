@@ -3,6 +3,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProcessEnd.h"
 #include "wizard/ReportError.h"
+#include "wizard/WizardLog.h"
 #include "wizard/mdlGlobal.h"
 
 #include <QDir>
@@ -23,8 +24,10 @@ void RemoveUnfinishedPackages(const QString& repository)
     const QFileInfoList entries =
         QDir(repository).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo& entry : entries) {
-        if (!entry.isSymLink() && entry.isFile() && unfinished.match(entry.fileName()).hasMatch())
-            QFile::remove(entry.filePath());
+        if (!entry.isSymLink() && entry.isFile() && unfinished.match(entry.fileName()).hasMatch() &&
+            !QFile::remove(entry.filePath()))
+            qCWarning(lcWizard, "cannot remove the unfinished package %s",
+                      qPrintable(entry.filePath()));
     }
 }
 

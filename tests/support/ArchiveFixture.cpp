@@ -1,6 +1,7 @@
 #include "ArchiveFixture.h"
 
 #include "SiteFixture.h"
+#include "Sql.h"
 #include "TestSupport.h"
 
 #include <QDir>

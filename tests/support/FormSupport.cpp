@@ -19,12 +19,12 @@ void AddWaysToClose()
     QTest::newRow("title bar") << "close";
 }
 
-void CloseBy(QWidget* form, const QString& how)
+void CloseBy(QWidget* form, const QString& how, const char* exitButton)
 {
     if (how == QLatin1String("exit")) {
-        auto* exit = form->findChild<QPushButton*>(QStringLiteral("cmdCancelOK"));
+        auto* exit = form->findChild<QPushButton*>(QLatin1String(exitButton));
         if (!exit)
-            qFatal("no control cmdCancelOK");
+            qFatal("no control %s", exitButton);
         exit->click();
     } else if (how == QLatin1String("esc")) {
         QTest::keyClick(form, Qt::Key_Escape);

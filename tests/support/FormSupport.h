@@ -16,5 +16,6 @@ quint32 Ole(const QWidget* control);
 // ("exit"), Esc ("esc"), File Exit ("menu"), the title bar ("close").
 void AddWaysToClose();
 
-// Asks the main window to close in one of those ways.
-void CloseBy(QWidget* form, const QString& how);
+// Asks the main window to close in one of those ways; "exit" clicks the
+// button named exitButton (cmdQuit once a copy has succeeded).
+void CloseBy(QWidget* form, const QString& how, const char* exitButton = "cmdCancelOK");

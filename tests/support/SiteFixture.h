@@ -32,14 +32,5 @@ private:
     QString m_dir;
 };
 
-// Small SQL helpers on a file through a separate SQLite connection.
-namespace Sql {
-void Exec(const QString& path, const QString& sql);
-QVariant Scalar(const QString& path, const QString& sql);
-qint64 Count(const QString& path, const QString& table);
-// Each row as its columns joined with "|", Null written as "<null>".
-QStringList Rows(const QString& path, const QString& sql);
-} // namespace Sql
-
 // Points the wizard at a data directory ("localdb path" in zvk_qtm.ini).
 void SetDataDirectory(const QString& directory);
