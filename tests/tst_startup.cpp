@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QtTest>
 #include <memory>
@@ -45,6 +46,7 @@ private slots:
     void templateThatIsTheLocalDatabaseIsRefused_data();
     void templateThatIsTheLocalDatabaseIsRefused();
     void oneWizardPerSite();
+    void siteOfAKilledWizardIsTakenOver();
     void settingsFileThatIsAFifo();
 };
 
@@ -481,6 +483,30 @@ void TestStartup::oneWizardPerSite()
     QVERIFY(!QFile::exists(unfinished));
     for (const QString& other : others)
         QVERIFY(QFile::exists(other));
+}
+
+void TestStartup::siteOfAKilledWizardIsTakenOver()
+{
+    TestEnv env;
+    SiteFixture site(env);
+    QProcess killed;
+    killed.start(QString::fromLocal8Bit(qgetenv("QTM_TEST_BINARY_DIR")) +
+                     "/tests/qtm-test-packager",
+                 QStringList{"--hold"});
+    QVERIFY(killed.waitForReadyRead(30000));
+    QCOMPARE(killed.readAllStandardOutput().trimmed(), QByteArray("HELD"));
+    const QString lock = site.dir() + "/temp/qtm-wizard.lock";
+    QVERIFY(QFile::exists(lock));
+    killed.kill(); // SIGKILL: nothing of the wizard runs any more
+    QVERIFY(killed.waitForFinished(10000));
+    QVERIFY(QFile::exists(lock)); // left behind
+
+    // The next wizard takes the site over and is ready to package.
+    frmMain next;
+    next.Form_Load();
+    QCOMPARE(next.CurrentStep(), frmMain::Step::Ready);
+    QVERIFY(MessageBox::history().isEmpty());
+    QVERIFY(mdlGlobal::siteLock && mdlGlobal::siteLock->isLocked());
 }
 
 void TestStartup::settingsFileThatIsAFifo()

@@ -2,7 +2,9 @@
 // pressed. Prints "CREATED" once the window says that the package was made,
 // "NOTHING" when there was nothing to package. The data directory comes from
 // the settings under XDG_CONFIG_HOME. Used by the tests that end the process
-// at arbitrary moments of the run.
+// at arbitrary moments of the run. With --hold it only loads the window,
+// prints "HELD" and waits to be killed, a wizard that dies while it holds the
+// site.
 
 #include "ui/frmMain.h"
 
@@ -10,6 +12,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -18,6 +22,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     frmMain form;
     form.Form_Load();
+    if (argc > 1 && std::strcmp(argv[1], "--hold") == 0) {
+        std::puts("HELD");
+        std::fflush(stdout);
+        for (;;)
+            ::pause();
+    }
 
     const auto* begin = form.findChild<QPushButton*>(QStringLiteral("cmdBegin"));
     if (!begin || begin->isHidden()) {
