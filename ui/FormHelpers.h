@@ -20,6 +20,11 @@ int Px(const QWidget* widget, double twips);
 // Sets a control's place and size, given in twips inside its parent.
 void Place(QWidget* widget, double left, double top, double width, double height);
 
+// The text colours both windows use, 0x00BBGGRR.
+inline constexpr quint32 kDarkRed = 0x0000C0;
+inline constexpr quint32 kBlue = 0xFF0000;
+inline constexpr quint32 kDarkBlue = 0xC00000;
+
 // A control's text colour (ForeColor), 0x00BBGGRR.
 void SetForeColor(QWidget* widget, quint32 ole);
 quint32 ForeColor(const QWidget* widget);

@@ -23,10 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr quint32 kDarkRed = 0x0000C0;
-constexpr quint32 kBlue = 0xFF0000;
-constexpr quint32 kDarkBlue = 0xC00000;
-
 enum Column
 {
     NameColumn,
@@ -199,8 +195,7 @@ void frmEarlierPackages::cmdCopy_Click()
                                  item->text(NameColumn), txtDriveLetter->text());
     if (outcome.result == FloppyCopy::CopyResult::Copied) {
         SetForeColor(lblCopyMsg, kBlue);
-        SetCaption(lblCopyMsg,
-                   QStringLiteral("The package was successfully copied to the floppy disk."));
+        SetCaption(lblCopyMsg, FloppyCopy::CopiedMessage());
         return;
     }
     MessageBox::MsgBox(FloppyCopy::CopyMessage(outcome), MessageBox::vbExclamation,

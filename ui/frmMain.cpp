@@ -42,9 +42,6 @@
 namespace {
 
 const QChar CR(13);
-constexpr quint32 kDarkRed = 0x0000C0;
-constexpr quint32 kBlue = 0xFF0000;
-constexpr quint32 kDarkBlue = 0xC00000;
 constexpr quint32 kNavy = 0x800000;
 constexpr quint32 kWhite = 0xFFFFFF;
 constexpr quint32 kTeal = 0x008080;
@@ -557,9 +554,8 @@ void frmMain::cmdCopy_Click()
         mdlGlobal::strPackagePath, mdlGlobal::strPackageName, txtDriveLetter->text());
     if (outcome.result == FloppyCopy::CopyResult::Copied) {
         SetForeColor(lblRec, kBlue);
-        SetCaption(lblRec,
-                   QStringLiteral("The package was successfully copied to the floppy disk.") + CR +
-                       QStringLiteral("Click 'Exit' to quit application."));
+        SetCaption(lblRec, FloppyCopy::CopiedMessage() + CR +
+                               QStringLiteral("Click 'Exit' to quit application."));
         for (QWidget* control :
              std::initializer_list<QWidget*>{lblSendOption, lblLetterPrompt, txtDriveLetter,
                                              lblFloppyErase, lblCopyMsg, cmdCopy})

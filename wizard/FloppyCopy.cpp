@@ -19,6 +19,11 @@ QString MismatchDescription()
     return QStringLiteral("The copy on the floppy does not match the package");
 }
 
+QString CopiedMessage()
+{
+    return QStringLiteral("The package was successfully copied to the floppy disk.");
+}
+
 QString FloppyDestination(const QString& driveLetter, const QString& packageName)
 {
     return driveLetter + QStringLiteral(":\\") + packageName;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/ErrNo.h"
+
 #include <QString>
 
 // Copying a package onto a floppy: the copy to the root of drive A or B under
@@ -23,8 +25,11 @@ struct CopyOutcome
 
 // The number and description of a copy that did not read back the same: a
 // device error, whose medium holds no copy afterwards.
-inline constexpr int MismatchErrorNumber = 57;
+inline constexpr int MismatchErrorNumber = ErrNo::DeviceIOError;
 QString MismatchDescription();
+
+// What the window says once the package is on the floppy.
+QString CopiedMessage();
 
 // The file on the floppy: the drive letter, a colon, a backslash, the name.
 QString FloppyDestination(const QString& driveLetter, const QString& packageName);
