@@ -5,6 +5,7 @@
 #include "platform/PosixFile.h"
 #include "runtime/AppError.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QScopeGuard>
 
@@ -381,6 +382,22 @@ bool FileCopyToDrive(const QString& source, const QString& destination)
         fail(errno);
     syncDirectory(directory.get(), fail);
     return false;
+}
+
+QByteArray FileSha256(const QString& path)
+{
+    Fd in(openSource(path));
+    ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_DONTNEED);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    std::unique_ptr<char[]> buffer(new char[BufferSize]);
+    for (;;) {
+        const ssize_t n = readFull(in.get(), buffer.get(), BufferSize);
+        if (n < 0)
+            FileErrors::Raise(errno);
+        hash.addData(QByteArrayView(buffer.get(), n));
+        if (n < static_cast<ssize_t>(BufferSize))
+            return hash.result();
+    }
 }
 
 void Kill(const QString& path)

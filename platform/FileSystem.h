@@ -66,6 +66,11 @@ bool FileCopyToDrive(const QString& source, const QString& destination);
 // the name is free) and written once more.
 void FileCopyNew(const QString& source, const QString& destination);
 
+// The SHA-256 digest of a file's bytes (32 bytes), read from the device
+// where the system allows it rather than from what it still holds in memory.
+// Takes drive paths; raises as opening and reading the file does.
+QByteArray FileSha256(const QString& path);
+
 // Deletes a file (53 when absent).
 void Kill(const QString& path);
 

@@ -146,7 +146,8 @@ void TestEarlierWindow::copiesTheSelectedPackage()
     w.copy("a");
     QCOMPARE(FileHash(onFloppy), FileHash(w.site.repository() + "/December012026a.mdb"));
     QCOMPARE(QDir(w.driveA).entryList(QDir::Files | QDir::Hidden),
-             QStringList{"December012026a.mdb"});
+             (QStringList{"December012026a.mdb", "December012026a.mdb.sha256"}));
+    QVERIFY(ChecksumVerifies(w.driveA, "December012026a.mdb.sha256"));
     QCOMPARE(Caption(w.status()), kCopied);
     QVERIFY(w.status()->isVisible());
     QVERIFY(MessageBox::history().isEmpty());

@@ -12,39 +12,9 @@
 using OpenPgp::KeyProblem;
 
 namespace {
-// The office's keys, made once for all cases: a good one, one that expired
-// in 2020, a revoked one; exported as the office would send them.
-struct Keys
+OfficeKeyFiles& keys()
 {
-    OfficeKeys office;
-    QTemporaryDir dir;
-    QString good;
-    QString goodFingerprint;
-    QString expired;
-    QString revoked;
-
-    QString path(const QString& name) const { return dir.filePath(name); }
-
-    bool make()
-    {
-        goodFingerprint = office.makeKey("ZVK Office <office@zvk.invalid>");
-        const QString old =
-            office.makeKey("Old Office <old@zvk.invalid>", "2020-06-01", "20200101T000000");
-        const QString gone = office.makeKey("Gone Office <gone@zvk.invalid>");
-        if (goodFingerprint.isEmpty() || old.isEmpty() || gone.isEmpty())
-            return false;
-        return office.exportPublic(goodFingerprint, path("office.asc")) &&
-               office.exportPublic(goodFingerprint, path("office.gpg"), false) &&
-               office.exportSecret(goodFingerprint, path("office-secret.asc")) &&
-               office.exportPublic(old, path("old.asc")) && office.revoke(gone) &&
-               office.exportPublic(gone, path("revoked.asc"));
-    }
-};
-
-Keys& keys()
-{
-    static Keys k;
-    return k;
+    return KeyFiles();
 }
 } // namespace
 
@@ -58,12 +28,12 @@ private slots:
     void encryptsForTheOfficeAlone();
     void encryptionWritesNothingWhenItCannot();
     void noAgentIsLeftRunning();
+    void cleanupTestCase();
 };
 
 void TestOpenPgp::initTestCase()
 {
-    QVERIFY2(keys().make(), qPrintable(keys().office.lastError()));
-    WriteTestFile(keys().path("garbage.asc"), QByteArray("This is no key at all.\n").repeated(40));
+    QVERIFY2(keys().ok, qPrintable(keys().office.lastError()));
     WriteTestFile(keys().path("empty.asc"), QByteArray());
     WriteTestFile(keys().path("two.asc"),
                   ReadTestFile(keys().path("office.asc")) + ReadTestFile(keys().path("old.asc")));
@@ -94,8 +64,8 @@ void TestOpenPgp::keyFiles()
     QCOMPARE(int(info.problem), problem);
     if (info.problem == KeyProblem::None) {
         QCOMPARE(info.userId, QString("ZVK Office <office@zvk.invalid>"));
-        QCOMPARE(info.fingerprint, keys().goodFingerprint);
-        QCOMPARE(info.keyId(), keys().goodFingerprint.right(16));
+        QCOMPARE(info.fingerprint, keys().fingerprint);
+        QCOMPARE(info.keyId(), keys().fingerprint.right(16));
     }
     if (info.problem == KeyProblem::Expired)
         QCOMPARE(info.expired.date(), QDate(2020, 6, 1));
@@ -115,7 +85,7 @@ void TestOpenPgp::encryptsForTheOfficeAlone()
         QFile::remove(encrypted);
         const OpenPgp::KeyInfo info = OpenPgp::EncryptFile(keys().path(key), plain, encrypted);
         QCOMPARE(int(info.problem), int(KeyProblem::None));
-        QCOMPARE(info.fingerprint, keys().goodFingerprint);
+        QCOMPARE(info.fingerprint, keys().fingerprint);
         QVERIFY(QFileInfo(encrypted).size() < package.size() / 3);
         QCOMPARE(QFileInfo(encrypted).permissions(),
                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
@@ -162,6 +132,11 @@ void TestOpenPgp::noAgentIsLeftRunning()
         if (line.contains("gpg-agent") && line.contains(QDir::tempPath() + "/tst_openpgp"))
             QFAIL(qPrintable("an agent runs: " + line));
     }
+}
+
+void TestOpenPgp::cleanupTestCase()
+{
+    keys().office.stopAgent();
 }
 
 QTEST_MAIN(TestOpenPgp)

@@ -5,8 +5,10 @@
 #include "runtime/AppError.h"
 #include "ui/Caption.h"
 #include "ui/DriveLetterInput.h"
+#include "ui/EncryptionNotice.h"
 #include "ui/FormHelpers.h"
 #include "ui/InputDropper.h"
+#include "ui/UiLog.h"
 #include "wizard/EarlierPackages.h"
 #include "wizard/FloppyCopy.h"
 #include "wizard/ReportError.h"
@@ -71,6 +73,10 @@ frmEarlierPackages::frmEarlierPackages(const QString& repository, QWidget* paren
                               QStringLiteral("There are no packages in the archive."), false);
     lblNoPackages->hide();
 
+    // For whom the copy is encrypted, when the site has the office's key.
+    lblEncryption = MakeLabel(this, "lblEncryption");
+    lblEncryption->hide();
+
     lblLetterPrompt =
         MakeLabel(this, "lblLetterPrompt", QStringLiteral("Floppy &drive letter:"), false);
     txtDriveLetter = new QLineEdit(QStringLiteral("A"), this);
@@ -114,6 +120,7 @@ frmEarlierPackages::frmEarlierPackages(const QString& repository, QWidget* paren
     layout->addWidget(lblPackages);
     layout->addWidget(lstPackages, 1);
     layout->addWidget(lblNoPackages);
+    layout->addWidget(lblEncryption);
     layout->addLayout(letterRow);
     layout->addLayout(buttonRow);
 
@@ -123,6 +130,11 @@ frmEarlierPackages::frmEarlierPackages(const QString& repository, QWidget* paren
 
     m_inputDropper = new InputDropper(this);
     fillList(repository);
+    try {
+        showEncryption(true);
+    } catch (const AppError& error) {
+        ReportError(error);
+    }
     connect(lstPackages, &QTreeWidget::itemSelectionChanged, this,
             &frmEarlierPackages::lstPackages_SelectionChanged);
     resize(Px(this, 9600), Px(this, 5400));
@@ -160,6 +172,27 @@ void frmEarlierPackages::fillList(const QString& repository)
     }
 }
 
+void frmEarlierPackages::showEncryption(bool tell)
+{
+    const bool usable = ShowEncryptionNotice(lblEncryption, tell);
+    cmdCopy->setEnabled(usable && lstPackages->topLevelItemCount() > 0);
+}
+
+void frmEarlierPackages::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    // The operator who was told to fix the key file comes back to the
+    // window: it looks at the file again.
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || m_running)
+        return;
+    try {
+        showEncryption(false);
+    } catch (const AppError& error) {
+        qCWarning(lcUi, "checking the office's key again: %d %s", error.Number(),
+                  qPrintable(error.Description()));
+    }
+}
+
 QString frmEarlierPackages::SelectedPackagePath() const
 {
     const QTreeWidgetItem* item = lstPackages->currentItem();
@@ -176,7 +209,7 @@ void frmEarlierPackages::lstPackages_SelectionChanged()
 void frmEarlierPackages::cmdCopy_Click()
 {
     const QTreeWidgetItem* item = lstPackages->currentItem();
-    if (m_running || !item)
+    if (m_running || !item || !cmdCopy->isEnabled())
         return;
     m_running = true;
     m_inputDropper->Start();
@@ -202,6 +235,13 @@ void frmEarlierPackages::cmdCopy_Click()
                        MessageBox::AppTitle);
     SetCaption(lblCopyMsg, FloppyCopy::CopyStatus(outcome));
     lblCopyMsg->show();
+    if (outcome.result == FloppyCopy::CopyResult::NotEncrypted) {
+        try {
+            showEncryption(false);
+        } catch (const AppError& error) {
+            ReportError(error);
+        }
+    }
 }
 
 void frmEarlierPackages::cmdClose_Click()

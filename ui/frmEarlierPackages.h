@@ -28,15 +28,21 @@ public:
     QString SelectedPackagePath() const;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
 
 private:
     void fillList(const QString& repository);
+    // The encryption notice, and Copy offered only when there is a package
+    // to copy and the copy can be encrypted as it must be; with tell, a key
+    // file that cannot be used gets a message box.
+    void showEncryption(bool tell);
 
     QLabel* lblPackages = nullptr;
     QTreeWidget* lstPackages = nullptr;
     QLabel* lblNoPackages = nullptr;
+    QLabel* lblEncryption = nullptr;
     QLabel* lblLetterPrompt = nullptr;
     QLineEdit* txtDriveLetter = nullptr;
     QLabel* lblFloppyErase = nullptr;

@@ -9,9 +9,11 @@
 #include "runtime/VbConvert.h"
 #include "ui/Caption.h"
 #include "ui/DriveLetterInput.h"
+#include "ui/EncryptionNotice.h"
 #include "ui/FormHelpers.h"
 #include "ui/InputDropper.h"
 #include "ui/LayoutMainWindow.h"
+#include "ui/UiLog.h"
 #include "ui/WallpaperBackdrop.h"
 #include "ui/frmAbout.h"
 #include "ui/frmEarlierPackages.h"
@@ -238,6 +240,12 @@ void frmMain::buildCopyPanel()
     SetForeColor(lblRec, 0x000080);
     Place(lblRec, 120, 120, 6855, 1095);
 
+    // For whom the copy is encrypted, when the site has the office's key.
+    lblEncryption = MakeLabel(pctCopy, "lblEncryption");
+    SetForeColor(lblEncryption, kDarkBlue);
+    Place(lblEncryption, 120, 840, 6855, 435);
+    lblEncryption->hide();
+
     lblLetterPrompt =
         MakeLabel(pctCopy, "lblLetterPrompt", QStringLiteral("Floppy &drive letter:"));
     Place(lblLetterPrompt, 120, 1320, 1695, 255);
@@ -358,7 +366,13 @@ void frmMain::cmdBegin_Click()
             lblWorking->hide();
             lblTitle->hide();
             lblMsg->hide();
-            if (FileSystem::FileLen(mdlGlobal::strPackagePath) < kFloppyCapacity + 1) {
+            // What goes on the medium decides: the package, or the package
+            // encrypted for the office. An encrypted size that cannot be
+            // known yet (the key file is to be fixed first) is found out on
+            // the floppy panel, which says what is wrong.
+            const std::optional<std::int64_t> size =
+                FloppyCopy::SizeOnMedium(mdlGlobal::strPackagePath);
+            if (!size || *size < kFloppyCapacity + 1) {
                 lblPackageCreated->show();
                 cmdCancelOK->setText(QStringLiteral("O&K"));
                 mnu_exit->setEnabled(false);
@@ -396,6 +410,7 @@ void frmMain::cmdCancelOK_Click()
             txtDriveLetter->setText(QStringLiteral("A"));
             txtDriveLetter->setFocus(Qt::OtherFocusReason);
             txtDriveLetter_GotFocus();
+            showEncryption(true);
             return;
         case Step::Ready:
             if (MessageBox::MsgBox(QStringLiteral("Are you sure you want to quit?"),
@@ -498,6 +513,29 @@ void frmMain::updateCopyEarlierItem()
                                  !mdlDatabase::RepositoryDirectory().isEmpty());
 }
 
+void frmMain::showEncryption(bool tell)
+{
+    cmdCopy->setEnabled(ShowEncryptionNotice(lblEncryption, tell));
+}
+
+void frmMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // The operator who was told to fix the key file comes back to the
+    // window: it looks at the file again.
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || m_running)
+        return;
+    const Step step = CurrentStep();
+    if (step != Step::CopyPanel && step != Step::CopyFailed)
+        return;
+    try {
+        showEncryption(false);
+    } catch (const AppError& error) {
+        qCWarning(lcUi, "checking the office's key again: %d %s", error.Number(),
+                  qPrintable(error.Description()));
+    }
+}
+
 void frmMain::mnu_help_contents_Click()
 {
     mdlHelp::ShowHelpContents();
@@ -535,7 +573,8 @@ void frmMain::mnu_showpaper_Click()
 
 void frmMain::cmdCopy_Click()
 {
-    if (m_running)
+    // Copy is not offered while the copy cannot be encrypted as it must be.
+    if (m_running || !cmdCopy->isEnabled())
         return;
     m_running = true;
     updateCopyEarlierItem();
@@ -558,7 +597,7 @@ void frmMain::cmdCopy_Click()
                                QStringLiteral("Click 'Exit' to quit application."));
         for (QWidget* control :
              std::initializer_list<QWidget*>{lblSendOption, lblLetterPrompt, txtDriveLetter,
-                                             lblFloppyErase, lblCopyMsg, cmdCopy})
+                                             lblFloppyErase, lblCopyMsg, lblEncryption, cmdCopy})
             control->hide();
         cmdQuit->setText(QStringLiteral("&Exit"));
         cmdQuit->setFocus(Qt::OtherFocusReason);
@@ -568,6 +607,13 @@ void frmMain::cmdCopy_Click()
                        MessageBox::AppTitle);
     SetCaption(lblCopyMsg, FloppyCopy::CopyStatus(outcome));
     lblCopyMsg->show();
+    if (outcome.result == FloppyCopy::CopyResult::NotEncrypted) {
+        try {
+            showEncryption(false);
+        } catch (const AppError& error) {
+            ReportError(error);
+        }
+    }
 }
 
 void frmMain::cmdQuit_Click()

@@ -78,6 +78,7 @@ public:
     void SetProgressValue(int value) override;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -91,6 +92,10 @@ private:
     // Earlier packages can be copied once a data directory was found, while
     // neither a packaging run nor a floppy copy is under way.
     void updateCopyEarlierItem();
+    // Says under the instruction for whom the copy is encrypted, or what
+    // keeps it from being encrypted, and offers Copy only when it can be
+    // made; with tell, a key file that cannot be used gets a message box.
+    void showEncryption(bool tell);
 
     WallpaperBackdrop* pctWallPaper = nullptr;
     QLabel* lblZVK = nullptr;
@@ -113,6 +118,7 @@ private:
     QLineEdit* txtDriveLetter = nullptr;
     QLabel* lblFloppyErase = nullptr;
     QLabel* lblCopyMsg = nullptr;
+    QLabel* lblEncryption = nullptr;
     QLabel* lblSendOption = nullptr;
     QPushButton* cmdCopy = nullptr;
     QPushButton* cmdQuit = nullptr;

@@ -8,6 +8,11 @@ OfficeKeys::OfficeKeys() : m_home(QDir::tempPath() + QStringLiteral("/office-gnu
 
 OfficeKeys::~OfficeKeys()
 {
+    stopAgent();
+}
+
+void OfficeKeys::stopAgent()
+{
     QProcess::execute(QStringLiteral("gpgconf"), {QStringLiteral("--homedir"), m_home.path(),
                                                   QStringLiteral("--kill"), QStringLiteral("all")});
 }
@@ -95,4 +100,35 @@ QByteArray OfficeKeys::decrypt(const QString& path, bool* ok)
                QStringLiteral("--passphrase"), QString(), QStringLiteral("--decrypt"), path},
               &plain);
     return plain;
+}
+
+OfficeKeyFiles& KeyFiles()
+{
+    static OfficeKeyFiles files;
+    static bool made = false;
+    if (made)
+        return files;
+    made = true;
+    files.fingerprint = files.office.makeKey(QStringLiteral("ZVK Office <office@zvk.invalid>"));
+    const QString old =
+        files.office.makeKey(QStringLiteral("Old Office <old@zvk.invalid>"),
+                             QStringLiteral("2020-06-01"), QStringLiteral("20200101T000000"));
+    const QString gone = files.office.makeKey(QStringLiteral("Gone Office <gone@zvk.invalid>"));
+    if (files.fingerprint.isEmpty() || old.isEmpty() || gone.isEmpty())
+        return files;
+    QFile garbage(files.path(QStringLiteral("garbage.asc")));
+    if (!garbage.open(QIODevice::WriteOnly) ||
+        garbage.write(QByteArray("This is no key at all.\n").repeated(40)) < 0)
+        return files;
+    garbage.close();
+    files.ok =
+        files.office.exportPublic(files.fingerprint, files.path(QStringLiteral("office.asc"))) &&
+        files.office.exportPublic(files.fingerprint, files.path(QStringLiteral("office.gpg")),
+                                  false) &&
+        files.office.exportSecret(files.fingerprint,
+                                  files.path(QStringLiteral("office-secret.asc"))) &&
+        files.office.exportPublic(old, files.path(QStringLiteral("old.asc"))) &&
+        files.office.revoke(gone) &&
+        files.office.exportPublic(gone, files.path(QStringLiteral("revoked.asc")));
+    return files;
 }

@@ -34,6 +34,9 @@ public:
     // gpg --decrypt of the file; ok says whether gpg succeeded.
     QByteArray decrypt(const QString& path, bool* ok);
 
+    // Stops the agent that making keys started (the destructor does too).
+    void stopAgent();
+
     // The output of the last gpg that failed, for the test's message.
     QString lastError() const { return m_lastError; }
 
@@ -44,3 +47,19 @@ private:
     QTemporaryDir m_home;
     QString m_lastError;
 };
+
+// The office's key files as a site may be given them, made once per test
+// program (KeyFiles()): office.asc and office.gpg (the public key, armoured
+// and binary, user id "ZVK Office <office@zvk.invalid>"), office-secret.asc
+// (its private key), old.asc (a key that expired on 2020-06-01),
+// revoked.asc (a revoked key), garbage.asc (text that is no key).
+struct OfficeKeyFiles
+{
+    OfficeKeys office;
+    QTemporaryDir dir;
+    QString fingerprint; // of the office's good key
+    bool ok = false;
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+};
+OfficeKeyFiles& KeyFiles();
