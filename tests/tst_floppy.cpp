@@ -156,6 +156,7 @@ private slots:
     void keyProblemsStopTheCopy_data();
     void keyProblemsStopTheCopy();
     void keyBrokenAfterThePanelOpened();
+    void keyFileSetting();
     void encryptedSizeDecidesTheFloppy_data();
     void encryptedSizeDecidesTheFloppy();
     void cleanupTestCase();
@@ -584,6 +585,31 @@ void TestFloppy::keyBrokenAfterThePanelOpened()
     QCOMPARE(p.onMedium(), QStringList());
     // No floppy was made: Quit asks.
     QCOMPARE(p.form->CurrentStep(), frmMain::Step::CopyPanel);
+}
+
+void TestFloppy::keyFileSetting()
+{
+    QVERIFY2(KeyFiles().ok, qPrintable(KeyFiles().office.lastError()));
+    TestEnv env;
+    QVERIFY(!FloppyCopy::CurrentEncryption().wanted());
+    EncryptTo("  ");
+    QVERIFY(!FloppyCopy::CurrentEncryption().wanted());
+    QCOMPARE(FloppyCopy::MediumName("December052026a.mdb", FloppyCopy::CurrentEncryption()),
+             QString("December052026a.mdb"));
+
+    // A relative path is taken from the settings file's directory.
+    EncryptTo("keys/office.asc");
+    const QString keyFile = env.configHome() + "/keys/office.asc";
+    FloppyCopy::Encryption encryption = FloppyCopy::CurrentEncryption();
+    QCOMPARE(encryption.keyFile, keyFile);
+    QCOMPARE(int(encryption.key.problem), int(OpenPgp::KeyProblem::Missing));
+    QVERIFY(!encryption.usable());
+    QVERIFY(QDir().mkpath(env.configHome() + "/keys"));
+    QVERIFY(QFile::copy(KeyFiles().path("office.asc"), keyFile));
+    encryption = FloppyCopy::CurrentEncryption();
+    QVERIFY(encryption.usable());
+    QCOMPARE(FloppyCopy::MediumName("December052026a.mdb", encryption),
+             QString("December052026a.mdb.gpg"));
 }
 
 void TestFloppy::encryptedSizeDecidesTheFloppy_data()
