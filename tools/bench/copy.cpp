@@ -32,7 +32,6 @@
 #include "benchsupport/WindowRun.h"
 #include "sitemaker/SiteMaker.h"
 #include "wizard/mdlDatabase.h"
-#include "wizard/mdlGlobal.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -250,8 +249,15 @@ int RunWizard(const QString& site)
     Bench::Report("handler_ms", run.handlerMs);
     Bench::Report("log_row_seen", run.committedAtHide ? 1.0 : 0.0);
     Bench::Report("peak_kb", double(Bench::PeakResidentKb()));
-    Bench::Report("package", mdlGlobal::strPackagePath);
-    Bench::Report("package_bytes", double(QFileInfo(mdlGlobal::strPackagePath).size()));
+    // The run starts from an empty archive: the package is the one file
+    // there, and nothing of the run's own is left beside it.
+    const QFileInfoList files = QDir(site + QStringLiteral("/Repository"))
+                                    .entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    if (files.size() != 1 || files.first().isHidden())
+        Fail(QStringLiteral("Repository holds %1 files after Begin, not just the package")
+                 .arg(files.size()));
+    Bench::Report("package", files.first().filePath());
+    Bench::Report("package_bytes", double(files.first().size()));
     return 0;
 }
 
@@ -558,6 +564,7 @@ int RunParent(QCoreApplication& app)
     std::printf("qtm-bench-copy: Begin to the committed log row against a reference with the "
                 "same durability\n");
     std::printf("load before: %s\n", qPrintable(Bench::LoadAverage()));
+    std::printf("files in: %s\n", qPrintable(Bench::FileSystemOf(root)));
     std::fflush(stdout);
 
     std::vector<SizeFigures> measured;

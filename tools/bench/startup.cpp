@@ -182,6 +182,7 @@ int RunParent(QCoreApplication& app)
 
     std::printf("qtm-bench-startup: the start-up until the window stands at Ready\n");
     std::printf("load before: %s\n", qPrintable(Bench::LoadAverage()));
+    std::printf("files in: %s\n", qPrintable(Bench::FileSystemOf(root)));
     std::printf("== sites\n");
     std::fflush(stdout);
     Site idle{root + QStringLiteral("/idle"),

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTextStream>
 
 #include <algorithm>
@@ -69,6 +70,14 @@ QString LoadAverage()
     const QStringList fields =
         QString::fromLatin1(file.readAll()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     return fields.mid(0, 3).join(QLatin1Char(' '));
+}
+
+QString FileSystemOf(const QString& directory)
+{
+    const QStorageInfo storage(directory);
+    return QStringLiteral("%1 (%2 on %3)")
+        .arg(directory, QString::fromLatin1(storage.fileSystemType()),
+             QString::fromLocal8Bit(storage.device()));
 }
 
 long PeakResidentKb()

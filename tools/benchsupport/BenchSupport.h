@@ -50,6 +50,9 @@ QString Describe(const std::vector<double>& values, const char* unit = "ms");
 // The first three fields of /proc/loadavg ("1.02 0.88 0.61").
 QString LoadAverage();
 
+// "DIR (ext4 on /dev/vda)": where a run's files lie; the flushes depend on it.
+QString FileSystemOf(const QString& directory);
+
 // The peak resident size of this process since it started (VmHWM), in kB;
 // -1 when it cannot be read.
 long PeakResidentKb();
