@@ -602,11 +602,14 @@ int RunParent(QCoreApplication& app)
         const QString referenceLog = root + QStringLiteral("/reference.strace");
         RunSide("wizard", site, root, marks, wizardLog);
         RunSide("reference", site, root, marks, referenceLog);
+        const int toLogRow = Bench::CountSyncs(wizardLog, "begin", "logged");
         std::printf("  wizard start-up %d, wizard Begin to log row %d, reference %d "
                     "(fsync, fdatasync, sync_file_range, syncfs, sync, msync; %d new rows)\n",
                     Bench::CountSyncs(wizardLog, "startup", "ready"),
-                    Bench::CountSyncs(wizardLog, "begin", "logged"),
+                    toLogRow >= 0 ? toLogRow : Bench::CountSyncs(wizardLog, "begin", "handled"),
                     Bench::CountSyncs(referenceLog, "begin", "logged"), site.newRows);
+        if (toLogRow < 0)
+            std::printf("    (the log row's moment was not seen: the whole handler counted)\n");
     }
 
     bool met = growthMb <= kMemoryBarMb;
@@ -621,8 +624,9 @@ int RunParent(QCoreApplication& app)
                     Bench::Median(f.startup));
     }
     std::printf("bars: time at most %.2fx the reference, memory at most %.0f MB above 10 rows: "
-                "%s\n",
-                kTimeBar, kMemoryBarMb, met ? "PASS" : "FAIL");
+                "%s%s\n",
+                kTimeBar, kMemoryBarMb, met ? "PASS" : "FAIL",
+                pairs < 5 ? " (fewer than 5 pairs: indicative only)" : "");
     for (const QString& side : {QStringLiteral("wizard"), QStringLiteral("reference")})
         QFile::remove(root + QLatin1Char('/') + side + QStringLiteral(".mdb"));
     return met ? 0 : 3;

@@ -86,6 +86,7 @@ BeginRun PressBegin(frmMain& form, const QString& local, long long lastLogId)
     clock.start();
     begin->click();
     const double handlerMs = double(clock.nsecsElapsed()) / 1e6;
+    Mark("handled");
     working->removeEventFilter(&watch);
 
     const frmMain::Step step = form.CurrentStep();

@@ -31,7 +31,8 @@ LoadedWindow LoadWindow();
 // written; committedAtHide tells whether the log row (with tr_id above
 // lastLogId) was indeed in local at that moment. handlerMs is the time
 // until the handler returned (repainting and closing the package included).
-// The marks "begin" and "logged" enclose the run up to the log row.
+// The marks "begin" and "logged" enclose the run up to the log row, "handled"
+// follows the handler's end.
 struct BeginRun
 {
     double logRowMs = 0;
