@@ -71,7 +71,8 @@ private slots:
                      QStringLiteral("^  (wizard start-up [0-9]+, wizard Begin to log row [0-9]+, "
                                     "reference [0-9]+ |not counted)"),
                      QStringLiteral("^load before: [0-9.]+ [0-9.]+ [0-9.]+$"),
-                     QStringLiteral("^bars: .*: (PASS|FAIL)$")});
+                     QStringLiteral(
+                         "^bars: .*: (PASS|FAIL)( \\(fewer than 5 pairs: indicative only\\))?$")});
         // The packages and log rows of the runs were taken away again.
         QVERIFY(QDir(root.filePath(QStringLiteral("site-40/Repository")))
                     .entryList(QDir::Files | QDir::Hidden)
