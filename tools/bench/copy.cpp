@@ -25,6 +25,9 @@
 //
 //   qtm-bench-copy [--rows 10000,100000,1000000] [--pairs N] [--keep DIR] [--no-strace]
 //
+// Without --pairs, the sizes below 1,000,000 rows run more pairs (15 below
+// 100,000, 9 below 1,000,000): their times vary most on a busy machine.
+//
 // Exit status: 0 when every bar is met, 3 when one is missed, 2 when the run
 // failed.
 
@@ -525,9 +528,11 @@ int RunParent(QCoreApplication& app)
     const QCommandLineOption rowsOption(
         QStringLiteral("rows"), QStringLiteral("New rows per site, comma-separated."),
         QStringLiteral("LIST"), QStringLiteral("10000,100000,1000000"));
-    const QCommandLineOption pairsOption(QStringLiteral("pairs"),
-                                         QStringLiteral("Measured pairs per size (default 5)."),
-                                         QStringLiteral("N"), QStringLiteral("5"));
+    const QCommandLineOption pairsOption(
+        QStringLiteral("pairs"),
+        QStringLiteral("Measured pairs per size (default 15 below 100000 rows, 9 below "
+                       "1000000, 5 from there: the short runs vary most)."),
+        QStringLiteral("N"));
     const QCommandLineOption keepOption(QStringLiteral("keep"),
                                         QStringLiteral("Make (or reuse) the sites in DIR."),
                                         QStringLiteral("DIR"));
@@ -544,7 +549,13 @@ int RunParent(QCoreApplication& app)
             Fail(QStringLiteral("--rows needs whole numbers of 1 or more, not \"%1\"").arg(item));
         sizes.push_back(rows);
     }
-    const int pairs = std::max(1, parser.value(pairsOption).toInt());
+    const int pairsGiven =
+        parser.isSet(pairsOption) ? std::max(1, parser.value(pairsOption).toInt()) : 0;
+    const auto pairsFor = [&](int rows) {
+        if (pairsGiven > 0)
+            return pairsGiven;
+        return rows >= 1000000 ? 5 : rows >= 100000 ? 9 : 15;
+    };
 
     QTemporaryDir scratch;
     QString root;
@@ -569,7 +580,7 @@ int RunParent(QCoreApplication& app)
 
     std::vector<SizeFigures> measured;
     for (int rows : sizes)
-        measured.push_back(MeasureSize(root, rows, pairs));
+        measured.push_back(MeasureSize(root, rows, pairsFor(rows)));
 
     // Memory: a run packaging 10 rows against the largest one.
     std::printf("== memory\n");
@@ -626,7 +637,7 @@ int RunParent(QCoreApplication& app)
     std::printf("bars: time at most %.2fx the reference, memory at most %.0f MB above 10 rows: "
                 "%s%s\n",
                 kTimeBar, kMemoryBarMb, met ? "PASS" : "FAIL",
-                pairs < 5 ? " (fewer than 5 pairs: indicative only)" : "");
+                pairsGiven > 0 && pairsGiven < 5 ? " (fewer than 5 pairs: indicative only)" : "");
     for (const QString& side : {QStringLiteral("wizard"), QStringLiteral("reference")})
         QFile::remove(root + QLatin1Char('/') + side + QStringLiteral(".mdb"));
     return met ? 0 : 3;
