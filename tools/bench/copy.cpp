@@ -510,9 +510,15 @@ SizeFigures MeasureSize(const QString& root, int rows, int pairs)
                                                            return mb;
                                                        }(),
                                                        "MB")));
+    std::vector<double> pairRatios;
+    for (std::size_t i = 0; i < figures.wizard.size(); ++i)
+        pairRatios.push_back(figures.wizard[i] / figures.reference[i]);
+    const Bench::Series inPairs = Bench::Summarise(pairRatios);
     std::printf("  ratio of medians wizard/reference: %.2f (bar %.2f): %s; wizard/limit %.2f\n",
                 ratio, kTimeBar, ratio <= kTimeBar ? "PASS" : "FAIL",
                 Bench::Median(figures.wizard) / Bench::Median(figures.limit));
+    std::printf("  ratio within each pair: median %.2f (min %.2f, max %.2f)\n", inPairs.median,
+                inPairs.min, inPairs.max);
     std::printf("  load: %s\n", qPrintable(figures.load));
     std::fflush(stdout);
     return figures;

@@ -152,8 +152,8 @@ int RunParent(QCoreApplication& app)
                        "leaves that site out)."),
         QStringLiteral("N"), QStringLiteral("1000000"));
     const QCommandLineOption pairsOption(QStringLiteral("pairs"),
-                                         QStringLiteral("Measured rounds (default 7)."),
-                                         QStringLiteral("N"), QStringLiteral("7"));
+                                         QStringLiteral("Measured rounds (default 15)."),
+                                         QStringLiteral("N"), QStringLiteral("15"));
     const QCommandLineOption keepOption(QStringLiteral("keep"),
                                         QStringLiteral("Make (or reuse) the sites in DIR."),
                                         QStringLiteral("DIR"));
