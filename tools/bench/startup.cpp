@@ -249,8 +249,9 @@ int RunParent(QCoreApplication& app)
                     qPrintable(Bench::Describe(site->times)));
     std::printf("  peak RSS of a start          %s\n", qPrintable(Bench::Describe(peaks, "MB")));
     const double archiveRatio = Bench::Median(many.times) / Bench::Median(few.times);
-    std::printf("  ratio %d packages / 10: %.2f (bar %.1f): %s\n", packages, archiveRatio,
-                kArchiveBar, archiveRatio <= kArchiveBar ? "PASS" : "FAIL");
+    std::printf("  ratio %d packages / 10: %.2f (bar %.1f): %s; of the minimums %.2f\n", packages,
+                archiveRatio, kArchiveBar, archiveRatio <= kArchiveBar ? "PASS" : "FAIL",
+                Bench::Summarise(many.times).min / Bench::Summarise(few.times).min);
     bool met = archiveRatio <= kArchiveBar && (syncs < 0 || syncs <= kSyncBar);
     if (packagedRows > 0) {
         const double logRatio = Bench::Median(rows.times) / Bench::Median(few.times);
