@@ -11,6 +11,9 @@
 #                AppStream metadata <datadir>/metainfo/org.zvk.qtmassistant.metainfo.xml
 #                and the icon in the hicolor theme (scalable SVG and a PNG for
 #                each size the theme lists)
+#   catalogues:  <datadir>/qtm-assistant/translations/qtm-assistant_<language>.qm
+#                (cmake/Translations.cmake); Qt's own come from Debian's
+#                qt6-translations-l10n
 #   manual:      <mandir>/man1/qtm-assistant.1.gz
 #   documents:   <docdir>/copyright and changelog.gz, where Debian keeps them
 #
@@ -96,7 +99,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # plugins (xcb), which Qt loads at run time.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 # Wayland sessions need Qt's Wayland plugin; without it Qt falls back on X11.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+# Qt's own catalogues (the standard buttons in the operator's language).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
