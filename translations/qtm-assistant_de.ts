@@ -369,6 +369,7 @@
     </message>
     <message>
         <source>&amp;Quit</source>
+        <extracomment>Leaves before a copy was made; must read differently from &quot;&amp;Exit&quot;, which the button becomes once the copy is made.</extracomment>
         <translation>&amp;Abbrechen</translation>
     </message>
     <message>

@@ -270,6 +270,8 @@ void frmMain::buildCopyPanel()
     Place(cmdCopy, 3960, 2760, 1335, 495);
     connect(cmdCopy, &QPushButton::clicked, this, &frmMain::cmdCopy_Click);
 
+    //: Leaves before a copy was made; must read differently from "&Exit", which
+    //: the button becomes once the copy is made.
     cmdQuit = MakeButton(pctCopy, "cmdQuit", tr("&Quit"));
     Place(cmdQuit, 5520, 2760, 1335, 495);
     connect(cmdQuit, &QPushButton::clicked, this, &frmMain::cmdQuit_Click);
