@@ -2,6 +2,7 @@
 
 #include "platform/PosixFile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -84,7 +85,9 @@ public:
             gpgme_set_locale(nullptr, LC_CTYPE, std::setlocale(LC_CTYPE, nullptr));
         });
         if (!m_home.isValid()) {
-            m_error = QStringLiteral("cannot make a temporary directory: ") + m_home.errorString();
+            m_error =
+                QCoreApplication::translate("OpenPgp", "cannot make a temporary directory: %1")
+                    .arg(m_home.errorString());
             return;
         }
         // No key is ever looked up anywhere but in this keyring.
@@ -96,7 +99,8 @@ public:
         }
         conf.close();
         if (const gpgme_error_t err = gpgme_engine_check_version(GPGME_PROTOCOL_OpenPGP)) {
-            m_error = QStringLiteral("GnuPG (gpg) is not available: ") + errorText(err);
+            m_error = QCoreApplication::translate("OpenPgp", "GnuPG (gpg) is not available: %1")
+                          .arg(errorText(err));
             return;
         }
         if (const gpgme_error_t err = gpgme_new(&m_ctx)) {
@@ -222,7 +226,8 @@ KeyInfo readFile(const QString& keyFile, QByteArray& bytes)
     if (keyFile.isEmpty() || (!file.exists() && !file.isSymLink()))
         return failed(KeyProblem::Missing);
     if (file.isDir())
-        return failed(KeyProblem::Unreadable, QStringLiteral("it is a directory"));
+        return failed(KeyProblem::Unreadable,
+                      QCoreApplication::translate("OpenPgp", "it is a directory"));
     const int fd = ::open(QFile::encodeName(keyFile).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;

@@ -9,6 +9,7 @@
 #include "wizard/WizardLog.h"
 #include "wizard/mdlGlobal.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +19,6 @@ namespace FloppyCopy {
 
 namespace {
 
-const QChar CR(13);
 const QString ChecksumSuffix = QStringLiteral(".sha256");
 const QString EncryptedSuffix = QStringLiteral(".gpg");
 
@@ -30,9 +30,10 @@ public:
     Scratch() : m_dir(base() + QStringLiteral("/.qtm-copy-XXXXXX"))
     {
         if (!m_dir.isValid())
-            throw AppError(ErrNo::PathFileAccessError,
-                           QStringLiteral("Cannot make a work directory in ") + base() +
-                               QStringLiteral(": ") + m_dir.errorString());
+            throw AppError(
+                ErrNo::PathFileAccessError,
+                QCoreApplication::translate("FloppyCopy", "Cannot make a work directory in %1: %2")
+                    .arg(base(), m_dir.errorString()));
     }
     QString filePath(const QString& name) const { return m_dir.filePath(name); }
 
@@ -64,25 +65,30 @@ QString problemReason(const OpenPgp::KeyInfo& key)
     case KeyProblem::None:
         break;
     case KeyProblem::Missing:
-        return QStringLiteral("does not exist");
+        return QCoreApplication::translate("FloppyCopy", "does not exist");
     case KeyProblem::Unreadable:
-        return QStringLiteral("cannot be read (") + key.detail + QLatin1Char(')');
+        return QCoreApplication::translate("FloppyCopy", "cannot be read (%1)").arg(key.detail);
     case KeyProblem::NoPublicKey:
-        return QStringLiteral("holds no OpenPGP public key");
+        return QCoreApplication::translate("FloppyCopy", "holds no OpenPGP public key");
     case KeyProblem::SecretKey:
-        return QStringLiteral("holds a private key; the site needs the office's public key only");
+        return QCoreApplication::translate(
+            "FloppyCopy", "holds a private key; the site needs the office's public key only");
     case KeyProblem::SeveralKeys:
-        return QStringLiteral("holds more than one key; it must hold the office's key alone");
+        return QCoreApplication::translate(
+            "FloppyCopy", "holds more than one key; it must hold the office's key alone");
     case KeyProblem::Expired:
-        return key.expired.isValid() ? QStringLiteral("holds a key that expired on ") +
-                                           key.expired.toUTC().date().toString(Qt::ISODate)
-                                     : QStringLiteral("holds a key that has expired");
+        return key.expired.isValid()
+                   ? QCoreApplication::translate("FloppyCopy", "holds a key that expired on %1")
+                         .arg(key.expired.toUTC().date().toString(Qt::ISODate))
+                   : QCoreApplication::translate("FloppyCopy", "holds a key that has expired");
     case KeyProblem::Revoked:
-        return QStringLiteral("holds a key that has been revoked");
+        return QCoreApplication::translate("FloppyCopy", "holds a key that has been revoked");
     case KeyProblem::CannotEncrypt:
-        return QStringLiteral("holds a key that cannot be used to encrypt");
+        return QCoreApplication::translate("FloppyCopy",
+                                           "holds a key that cannot be used to encrypt");
     case KeyProblem::EngineFailed:
-        return QStringLiteral("could not be used with GnuPG (") + key.detail + QLatin1Char(')');
+        return QCoreApplication::translate("FloppyCopy", "could not be used with GnuPG (%1)")
+            .arg(key.detail);
     }
     return QString();
 }
@@ -118,8 +124,9 @@ bool writeChecksum(const Scratch& scratch, const QString& driveLetter, const QSt
     QFile file(local);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(line) != line.size() ||
         !file.flush())
-        throw AppError(ErrNo::PathFileAccessError, QStringLiteral("Cannot write ") + local +
-                                                       QStringLiteral(": ") + file.errorString());
+        throw AppError(ErrNo::PathFileAccessError,
+                       QCoreApplication::translate("FloppyCopy", "Cannot write %1: %2")
+                           .arg(local, file.errorString()));
     file.close();
     return FileSystem::FileCopyToDrive(local,
                                        FloppyDestination(driveLetter, name + ChecksumSuffix));
@@ -142,18 +149,20 @@ QString EncryptionNotice(const Encryption& encryption)
     if (!encryption.wanted())
         return QString();
     if (!encryption.usable())
-        return QStringLiteral("The copy cannot be encrypted: the key file ") + encryption.keyFile +
-               QLatin1Char(' ') + problemReason(encryption.key) + QLatin1Char('.');
-    return QStringLiteral("The copy is encrypted for ") + encryption.key.userId +
-           QStringLiteral(" (key ") + encryption.key.keyId() + QStringLiteral(").");
+        return QCoreApplication::translate("FloppyCopy",
+                                           "The copy cannot be encrypted: the key file %1 %2.")
+            .arg(encryption.keyFile, problemReason(encryption.key));
+    return QCoreApplication::translate("FloppyCopy", "The copy is encrypted for %1 (key %2).")
+        .arg(encryption.key.userId, encryption.key.keyId());
 }
 
 QString EncryptionProblemMessage(const Encryption& encryption)
 {
-    return QStringLiteral("The package cannot be encrypted for the office:") + CR +
-           QStringLiteral("the key file ") + encryption.keyFile + QLatin1Char(' ') +
-           problemReason(encryption.key) + QLatin1Char('.') + CR +
-           QStringLiteral("Nothing is copied until the key file is fixed.");
+    return QCoreApplication::translate("FloppyCopy",
+                                       "The package cannot be encrypted for the office:\r"
+                                       "the key file %1 %2.\r"
+                                       "Nothing is copied until the key file is fixed.")
+        .arg(encryption.keyFile, problemReason(encryption.key));
 }
 
 QString MediumName(const QString& packageName, const Encryption& encryption)
@@ -184,12 +193,14 @@ std::optional<std::int64_t> SizeOnMedium(const QString& source)
 
 QString MismatchDescription()
 {
-    return QStringLiteral("The copy on the floppy does not match the package");
+    return QCoreApplication::translate("FloppyCopy",
+                                       "The copy on the floppy does not match the package");
 }
 
 QString CopiedMessage()
 {
-    return QStringLiteral("The package was successfully copied to the floppy disk.");
+    return QCoreApplication::translate("FloppyCopy",
+                                       "The package was successfully copied to the floppy disk.");
 }
 
 QString FloppyDestination(const QString& driveLetter, const QString& packageName)
@@ -258,9 +269,10 @@ QString CopyMessage(const CopyOutcome& outcome)
     case CopyResult::Copied:
         return QString();
     case CopyResult::NotFound:
-        return QStringLiteral("There was an error copying the database file to the") + CR +
-               QStringLiteral("floppy disk. Try another floppy, or exit out the") + CR +
-               QStringLiteral("application.");
+        return QCoreApplication::translate("FloppyCopy",
+                                           "There was an error copying the database file to the\r"
+                                           "floppy disk. Try another floppy, or exit out the\r"
+                                           "application.");
     case CopyResult::NotEncrypted:
         return outcome.description;
     case CopyResult::DriveError:
@@ -268,19 +280,24 @@ QString CopyMessage(const CopyOutcome& outcome)
     }
     switch (outcome.errorNumber) {
     case ErrNo::DiskFull:
-        return QStringLiteral("There is not enough space on the floppy you inserted.") + CR +
-               QStringLiteral("Make sure you have inserted a blank formatted disk, and try again.");
+        return QCoreApplication::translate(
+            "FloppyCopy", "There is not enough space on the floppy you inserted.\r"
+                          "Make sure you have inserted a blank formatted disk, and try again.");
     case ErrNo::DeviceUnavailable:
-        return QStringLiteral("Error accessing floppy drive. Make sure you entered") + CR +
-               QStringLiteral("the correct drive letter, and that the drive is") + CR +
-               QStringLiteral("free of errors.");
+        return QCoreApplication::translate("FloppyCopy",
+                                           "Error accessing floppy drive. Make sure you entered\r"
+                                           "the correct drive letter, and that the drive is\r"
+                                           "free of errors.");
     case ErrNo::DiskNotReady:
-        return QStringLiteral("Error accessing floppy drive. Make sure you have inserted") + CR +
-               QStringLiteral("a blank formatted disk, and try again.");
+        return QCoreApplication::translate(
+            "FloppyCopy", "Error accessing floppy drive. Make sure you have inserted\r"
+                          "a blank formatted disk, and try again.");
     default:
-        return QStringLiteral("Error accessing floppy drive. Error description is listed below.") +
-               CR + CR + QString::number(outcome.errorNumber) + QStringLiteral("  ") +
-               outcome.description;
+        return QCoreApplication::translate(
+                   "FloppyCopy",
+                   "Error accessing floppy drive. Error description is listed below.\r\r"
+                   "%1  %2")
+            .arg(QString::number(outcome.errorNumber), outcome.description);
     }
 }
 
@@ -290,13 +307,13 @@ QString CopyStatus(const CopyOutcome& outcome)
     case CopyResult::Copied:
         return QString();
     case CopyResult::NotFound:
-        return QStringLiteral("Error ...");
+        return QCoreApplication::translate("FloppyCopy", "Error ...");
     case CopyResult::NotEncrypted:
-        return QStringLiteral("Encryption Error ...");
+        return QCoreApplication::translate("FloppyCopy", "Encryption Error ...");
     case CopyResult::DriveError:
         break;
     }
-    return QStringLiteral("Floppy Drive Error ...");
+    return QCoreApplication::translate("FloppyCopy", "Floppy Drive Error ...");
 }
 
 } // namespace FloppyCopy
