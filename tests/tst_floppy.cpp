@@ -488,6 +488,11 @@ void TestFloppy::encryptedForTheOffice()
                                   KeyFiles().fingerprint.right(16) + ").");
     QVERIFY(notice->isVisible());
     QVERIFY(p.button("cmdCopy")->isEnabled());
+    // It stands between the instruction's text and the drive-letter prompt.
+    QLabel* instruction = p.label("lblRec");
+    QVERIFY(instruction->y() + instruction->heightForWidth(instruction->width()) <= notice->y());
+    QVERIFY(notice->y() + notice->heightForWidth(notice->width()) <=
+            p.label("lblLetterPrompt")->y());
 
     p.copy("A");
     QCOMPARE(p.form->CurrentStep(), frmMain::Step::Copied);
