@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
@@ -15,7 +16,7 @@ PathLabel::PathLabel(QWidget* parent) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    auto* copy = new QAction(QStringLiteral("&Copy"), this);
+    auto* copy = new QAction(QCoreApplication::translate("PathLabel", "&Copy"), this);
     copy->setObjectName(QStringLiteral("copyPath"));
     connect(copy, &QAction::triggered, this,
             [this] { QGuiApplication::clipboard()->setText(text()); });
