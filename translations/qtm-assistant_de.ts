@@ -200,6 +200,10 @@
         <source>&lt;h2&gt;Help file not found&lt;/h2&gt;&lt;p&gt;%1&lt;/p&gt;&lt;p&gt;The help file ZVKDb.hlp belongs in the program&apos;s folder, beside the program. Reinstall the program to restore it.&lt;/p&gt;</source>
         <translation>&lt;h2&gt;Hilfedatei nicht gefunden&lt;/h2&gt;&lt;p&gt;%1&lt;/p&gt;&lt;p&gt;Die Hilfedatei ZVKDb.hlp gehört in den Ordner des Programms, neben das Programm. Installieren Sie das Programm neu, um sie wiederherzustellen.&lt;/p&gt;</translation>
     </message>
+    <message>
+        <source>Help text</source>
+        <translation>Hilfetext</translation>
+    </message>
 </context>
 <context>
     <name>InstallationCheck</name>
@@ -225,6 +229,13 @@
     <message>
         <source>it is a directory</source>
         <translation>es ist ein Verzeichnis</translation>
+    </message>
+</context>
+<context>
+    <name>PathLabel</name>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Kopieren</translation>
     </message>
 </context>
 <context>
@@ -474,6 +485,10 @@
     <message>
         <source>Are you sure you want to quit?<byte value="xd"/>A floppy has not been created.</source>
         <translation>Möchten Sie das Programm wirklich beenden?<byte value="xd"/>Es wurde noch keine Diskette erstellt.</translation>
+    </message>
+    <message>
+        <source>Packaging progress</source>
+        <translation>Fortschritt der Paketerstellung</translation>
     </message>
 </context>
 <context>

@@ -96,6 +96,8 @@ private:
     // keeps it from being encrypted, and offers Copy only when it can be
     // made; with tell, a key file that cannot be used gets a message box.
     void showEncryption(bool tell);
+    // Sizes lblPathName to show its whole text on the panel.
+    void fitPathName();
 
     WallpaperBackdrop* pctWallPaper = nullptr;
     QLabel* lblZVK = nullptr;
