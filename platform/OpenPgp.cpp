@@ -228,7 +228,12 @@ KeyInfo readFile(const QString& keyFile, QByteArray& bytes)
     if (file.isDir())
         return failed(KeyProblem::Unreadable,
                       QCoreApplication::translate("OpenPgp", "it is a directory"));
-    const int fd = ::open(QFile::encodeName(keyFile).constData(), O_RDONLY | O_CLOEXEC);
+    // A pipe or a device would never end, or never begin.
+    if (!file.isFile())
+        return failed(KeyProblem::Unreadable,
+                      QCoreApplication::translate("OpenPgp", "it is not a regular file"));
+    const int fd =
+        ::open(QFile::encodeName(keyFile).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
         return failed(err == ENOENT ? KeyProblem::Missing : KeyProblem::Unreadable,

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
+#include <sys/stat.h>
 
 using OpenPgp::KeyProblem;
 
@@ -38,6 +39,7 @@ void TestOpenPgp::initTestCase()
     WriteTestFile(keys().path("two.asc"),
                   ReadTestFile(keys().path("office.asc")) + ReadTestFile(keys().path("old.asc")));
     QDir().mkpath(keys().path("directory.asc"));
+    QVERIFY(::mkfifo(QFile::encodeName(keys().path("pipe.asc")).constData(), 0600) == 0);
 }
 
 void TestOpenPgp::keyFiles_data()
@@ -48,6 +50,7 @@ void TestOpenPgp::keyFiles_data()
     QTest::newRow("binary public key") << "office.gpg" << int(KeyProblem::None);
     QTest::newRow("missing") << "nowhere.asc" << int(KeyProblem::Missing);
     QTest::newRow("a directory") << "directory.asc" << int(KeyProblem::Unreadable);
+    QTest::newRow("a pipe") << "pipe.asc" << int(KeyProblem::Unreadable);
     QTest::newRow("private key") << "office-secret.asc" << int(KeyProblem::SecretKey);
     QTest::newRow("expired") << "old.asc" << int(KeyProblem::Expired);
     QTest::newRow("revoked") << "revoked.asc" << int(KeyProblem::Revoked);

@@ -230,6 +230,10 @@
         <source>it is a directory</source>
         <translation>es ist ein Verzeichnis</translation>
     </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>es ist keine gewöhnliche Datei</translation>
+    </message>
 </context>
 <context>
     <name>PathLabel</name>
