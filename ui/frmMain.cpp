@@ -1,8 +1,10 @@
 #include "ui/frmMain.h"
 
+#include "platform/Drives.h"
 #include "platform/EventPump.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
+#include "platform/RemovableMedia.h"
 #include "platform/SettingNames.h"
 #include "platform/SettingsStore.h"
 #include "runtime/Twips.h"
@@ -14,6 +16,7 @@
 #include "ui/LayoutMainWindow.h"
 #include "ui/WallpaperBackdrop.h"
 #include "ui/frmAbout.h"
+#include "ui/frmDrives.h"
 #include "ui/frmEarlierPackages.h"
 #include "ui/mdlHelp.h"
 #include "wizard/EarlierPackages.h"
@@ -150,6 +153,9 @@ void frmMain::buildMenus()
         mnu_showpaper->setChecked(!mnu_showpaper->isChecked());
         mnu_showpaper_Click();
     });
+    mnu_drives = w->addAction(QStringLiteral("&Drives..."));
+    mnu_drives->setObjectName(QStringLiteral("mnu_drives"));
+    connect(mnu_drives, &QAction::triggered, this, &frmMain::mnu_drives_Click);
 
     QMenu* mnu_help = menuBar()->addMenu(QStringLiteral("&Help"));
     mnu_help->setObjectName(QStringLiteral("mnu_help"));
@@ -248,6 +254,14 @@ void frmMain::buildCopyPanel()
     Place(txtDriveLetter, 1920, 1320, 975, 285);
     txtDriveLetter->installEventFilter(this);
     lblLetterPrompt->setBuddy(txtDriveLetter);
+
+    // What the typed letter stands for, under the box.
+    lblDriveLine = MakeLabel(pctCopy, "lblDriveLine", QString(), false);
+    Place(lblDriveLine, 1920, 1695, 4935, 225);
+    connect(txtDriveLetter, &QLineEdit::textChanged, this, [this] {
+        if (m_followingMedia)
+            updateDriveLine();
+    });
 
     lblFloppyErase =
         MakeLabel(pctCopy, "lblFloppyErase", QStringLiteral(" * Floppy should be blank."));
@@ -394,6 +408,12 @@ void frmMain::cmdCancelOK_Click()
             m_cancelButton = cmdQuit;
             mnu_exit->setEnabled(true);
             txtDriveLetter->setText(QStringLiteral("A"));
+            if (!m_followingMedia) {
+                m_followingMedia = true;
+                connect(&RemovableMedia::System(), &RemovableMedia::Source::changed, this,
+                        &frmMain::updateDriveLine);
+            }
+            updateDriveLine();
             txtDriveLetter->setFocus(Qt::OtherFocusReason);
             txtDriveLetter_GotFocus();
             return;
@@ -492,6 +512,34 @@ void frmMain::mnu_copy_earlier_Click()
     }
 }
 
+void frmMain::mnu_drives_Click()
+{
+    try {
+        if (m_running)
+            return;
+        {
+            frmDrives drives(this);
+            drives.exec();
+        }
+        EventPump::DoEvents();
+        if (m_followingMedia)
+            updateDriveLine();
+    } catch (const AppError& error) {
+        ReportError(error);
+    }
+}
+
+void frmMain::updateDriveLine()
+{
+    try {
+        if (lblDriveLine->isHidden())
+            return;
+        lblDriveLine->setText(Drives::Describe(txtDriveLetter->text()));
+    } catch (const AppError& error) {
+        ReportError(error);
+    }
+}
+
 void frmMain::updateCopyEarlierItem()
 {
     mnu_copy_earlier->setEnabled(!m_running && CurrentStep() != Step::StartupProblem &&
@@ -554,11 +602,13 @@ void frmMain::cmdCopy_Click()
         mdlGlobal::strPackagePath, mdlGlobal::strPackageName, txtDriveLetter->text());
     if (outcome.result == FloppyCopy::CopyResult::Copied) {
         SetForeColor(lblRec, kBlue);
+        const QString removal = FloppyCopy::RemovalMessage(outcome);
         SetCaption(lblRec, FloppyCopy::CopiedMessage() + CR +
-                               QStringLiteral("Click 'Exit' to quit application."));
+                               QStringLiteral("Click 'Exit' to quit application.") +
+                               (removal.isEmpty() ? QString() : CR + removal));
         for (QWidget* control :
              std::initializer_list<QWidget*>{lblSendOption, lblLetterPrompt, txtDriveLetter,
-                                             lblFloppyErase, lblCopyMsg, cmdCopy})
+                                             lblDriveLine, lblFloppyErase, lblCopyMsg, cmdCopy})
             control->hide();
         cmdQuit->setText(QStringLiteral("&Exit"));
         cmdQuit->setFocus(Qt::OtherFocusReason);

@@ -3,6 +3,7 @@
 #include "platform/Drives.h"
 #include "platform/EventPump.h"
 #include "platform/FileSystem.h"
+#include "platform/RemovableMedia.h"
 #include "runtime/AppError.h"
 #include "wizard/WizardLog.h"
 
@@ -24,6 +25,19 @@ QString CopiedMessage()
     return QStringLiteral("The package was successfully copied to the floppy disk.");
 }
 
+QString RemovalMessage(const CopyOutcome& outcome)
+{
+    switch (outcome.removal) {
+    case Removal::None:
+        break;
+    case Removal::Removable:
+        return QStringLiteral("The disk can now be removed.");
+    case Removal::InUse:
+        return QStringLiteral("The disk is still in use and must be ejected before it is removed.");
+    }
+    return QString();
+}
+
 QString FloppyDestination(const QString& driveLetter, const QString& packageName)
 {
     return driveLetter + QStringLiteral(":\\") + packageName;
@@ -32,27 +46,43 @@ QString FloppyDestination(const QString& driveLetter, const QString& packageName
 CopyOutcome CopyToFloppy(const QString& source, const QString& packageName,
                          const QString& driveLetter)
 {
-    const QString destination = FloppyDestination(driveLetter, packageName);
+    // Resolved once: every step below works on the same directory.
+    Drives::Destination destination;
+    bool resolved = false;
     try {
-        const bool same = FileSystem::FileCopyToDrive(source, destination);
+        destination = Drives::Prepare(FloppyDestination(driveLetter, packageName));
+        resolved = true;
+        const Drives::Location& target = destination.location;
+        const bool same = FileSystem::FileCopyToDirectory(source, target.directory, target.name);
         EventPump::DoEvents();
         if (!same)
             return {CopyResult::DriveError, MismatchErrorNumber, MismatchDescription()};
-        if (FileSystem::Dir(destination).isEmpty())
+        if (FileSystem::Dir(target.filePath()).isEmpty())
             return {CopyResult::NotFound, 0, QString()};
-        return {CopyResult::Copied, 0, QString()};
+        CopyOutcome copied{CopyResult::Copied, 0, QString()};
+        if (destination.ejectAfterCopy) {
+            copied.removal = RemovableMedia::System().eject(destination.medium) ==
+                                     RemovableMedia::EjectResult::Removable
+                                 ? Removal::Removable
+                                 : Removal::InUse;
+        }
+        return copied;
     } catch (const AppError& error) {
-        if (error.Number() == ErrNo::DiskFull) {
+        const QString written = destination.location.filePath();
+        if (resolved && error.Number() == ErrNo::DiskFull) {
             try {
-                if (!FileSystem::Dir(destination).isEmpty())
-                    FileSystem::Kill(destination);
+                if (!FileSystem::Dir(written).isEmpty())
+                    FileSystem::Kill(written);
             } catch (const AppError& failure) {
                 // The copy has already taken its partial file away.
-                qCDebug(lcWizard, "removing the partial copy %s: %d %s", qPrintable(destination),
+                qCDebug(lcWizard, "removing the partial copy %s: %d %s", qPrintable(written),
                         failure.Number(), qPrintable(failure.Description()));
             }
         }
-        return {CopyResult::DriveError, error.Number(), error.Description()};
+        CopyOutcome failed{CopyResult::DriveError, error.Number(), error.Description()};
+        failed.writeProtected = resolved && error.Number() == ErrNo::PermissionDenied &&
+                                RemovableMedia::IsReadOnly(destination.location.directory);
+        return failed;
     }
 }
 
@@ -68,6 +98,10 @@ QString CopyMessage(const CopyOutcome& outcome)
     case CopyResult::DriveError:
         break;
     }
+    const QString numberAndDescription =
+        QString::number(outcome.errorNumber) + QStringLiteral("  ") + outcome.description;
+    if (outcome.writeProtected)
+        return QStringLiteral("The floppy is write-protected.") + CR + CR + numberAndDescription;
     switch (outcome.errorNumber) {
     case ErrNo::DiskFull:
         return QStringLiteral("There is not enough space on the floppy you inserted.") + CR +
@@ -81,8 +115,7 @@ QString CopyMessage(const CopyOutcome& outcome)
                QStringLiteral("a blank formatted disk, and try again.");
     default:
         return QStringLiteral("Error accessing floppy drive. Error description is listed below.") +
-               CR + CR + QString::number(outcome.errorNumber) + QStringLiteral("  ") +
-               outcome.description;
+               CR + CR + numberAndDescription;
     }
 }
 
