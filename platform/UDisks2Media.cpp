@@ -26,7 +26,9 @@ const QString FilesystemInterface = QStringLiteral("org.freedesktop.UDisks2.File
 const QString DriveInterface = QStringLiteral("org.freedesktop.UDisks2.Drive");
 const QString NotMounted = QStringLiteral("org.freedesktop.UDisks2.Error.NotMounted");
 const QString AlreadyMounted = QStringLiteral("org.freedesktop.UDisks2.Error.AlreadyMounted");
-// Mounting a stick that has to be checked first can take a while.
+// Listing is quick; mounting a stick that has to be checked first, or
+// flushing a slow one when it is unmounted, can take a while.
+constexpr int ListTimeoutMs = 10000;
 constexpr int CallTimeoutMs = 60000;
 
 // interface name -> property name -> value, for each object.
@@ -71,7 +73,7 @@ bool managedObjects(Objects* objects)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(Service, ManagerPath, ObjectManager,
                                                        QStringLiteral("GetManagedObjects"));
-    const QDBusMessage reply = bus().call(call, QDBus::Block, CallTimeoutMs);
+    const QDBusMessage reply = bus().call(call, QDBus::Block, ListTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         qCDebug(lcPlatform, "UDisks2 does not answer: %s", qPrintable(reply.errorMessage()));
         return false;

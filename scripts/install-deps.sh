@@ -1,8 +1,10 @@
 #!/bin/sh
 # Installs the Debian packages the wizard needs to build, test and run.
 # Run as root (or with sudo); does nothing when everything is there.
+# udisks2, udev, dbus and e2fsprogs are for the test against a real disk
+# service (scripts/udisks-test.sh); the wizard only recommends udisks2.
 set -eu
-PACKAGES="cmake make g++ pkg-config qt6-base-dev qt6-base-private-dev libsqlite3-dev sqlite3 xvfb xauth dpkg-dev file"
+PACKAGES="cmake make g++ pkg-config qt6-base-dev qt6-base-private-dev libsqlite3-dev sqlite3 xvfb xauth dpkg-dev file udisks2 udev dbus e2fsprogs"
 missing=""
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
