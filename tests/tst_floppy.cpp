@@ -432,6 +432,7 @@ void TestFloppy::driveLineFollowsTypingAndPlugging()
     QCOMPARE(line->text(), QString("A: no disk"));
     media.plug(RemovableMedia::FakeMedia::stick("/dev/sdb1", "QTMSTICK", "1A2B-3C4D"));
     QCOMPARE(line->text(), QString("A: QTMSTICK, 8.0 GB"));
+    QCOMPARE(p.letter()->accessibleDescription(), QString("A: QTMSTICK, 8.0 GB"));
     media.unplug("/dev/sdb1");
     QCOMPARE(line->text(), QString("A: no disk"));
 }

@@ -534,7 +534,10 @@ void frmMain::updateDriveLine()
     try {
         if (lblDriveLine->isHidden())
             return;
-        lblDriveLine->setText(Drives::Describe(txtDriveLetter->text()));
+        const QString line = Drives::Describe(txtDriveLetter->text());
+        lblDriveLine->setText(line);
+        // A screen reader tells it with the box.
+        txtDriveLetter->setAccessibleDescription(line);
     } catch (const AppError& error) {
         ReportError(error);
     }
