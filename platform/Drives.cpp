@@ -3,6 +3,7 @@
 #include "platform/SettingsStore.h"
 #include "runtime/AppError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -236,27 +237,28 @@ QString Describe(const QString& letter)
 {
     if (letter.size() != 1 || !isLetter(letter[0]))
         return QString();
-    const QString prefix = letter.toUpper() + QStringLiteral(": ");
+    const QString upper = letter.toUpper();
     const Target target = ResolveLetter(letter[0]);
     switch (target.kind) {
     case Target::Kind::Directory:
-        return prefix + target.directory;
+        return QStringLiteral("%1: %2").arg(upper, target.directory);
     case Target::Kind::Medium: {
         const QString name = target.medium.displayName();
         if (target.directory.isEmpty())
-            return prefix + name + QStringLiteral(", ") +
-                   RemovableMedia::SizeText(target.medium.size);
+            return QStringLiteral("%1: %2, %3")
+                .arg(upper, name, RemovableMedia::SizeText(target.medium.size));
         const qint64 free = RemovableMedia::FreeBytes(target.directory);
         if (free < 0)
-            return prefix + name;
-        return prefix + name + QStringLiteral(", ") + RemovableMedia::SizeText(free) +
-               QStringLiteral(" free");
+            return QStringLiteral("%1: %2").arg(upper, name);
+        return QCoreApplication::translate("Drives", "%1: %2, %3 free")
+            .arg(upper, name, RemovableMedia::SizeText(free));
     }
     case Target::Kind::None:
         break;
     }
-    return prefix + (target.error == ErrNo::DiskNotReady ? QStringLiteral("no disk")
-                                                         : QStringLiteral("no drive"));
+    if (target.error == ErrNo::DiskNotReady)
+        return QCoreApplication::translate("Drives", "%1: no disk").arg(upper);
+    return QCoreApplication::translate("Drives", "%1: no drive").arg(upper);
 }
 
 bool IsDrivePath(const QString& path)

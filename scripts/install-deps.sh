@@ -4,7 +4,7 @@
 # udisks2, udev, dbus and e2fsprogs are for the test against a real disk
 # service (scripts/udisks-test.sh); the wizard only recommends udisks2.
 set -eu
-PACKAGES="cmake make g++ pkg-config qt6-base-dev qt6-base-private-dev libsqlite3-dev sqlite3 xvfb xauth dpkg-dev file udisks2 udev dbus e2fsprogs"
+PACKAGES="cmake make g++ pkg-config qt6-base-dev qt6-base-private-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n libsqlite3-dev sqlite3 xvfb xauth dpkg-dev file udisks2 udev dbus e2fsprogs"
 missing=""
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -32,20 +32,20 @@ enum Column
 };
 constexpr int ObjectRole = Qt::UserRole;
 constexpr int UuidRole = Qt::UserRole + 1;
-const QChar CR(13);
 
-// How a letter's setting was made, after what it stands for.
-QString HowChosen(QChar letter)
+// What a letter stands for now and how that was chosen.
+QString LetterLine(QChar letter)
 {
+    const QString now = Drives::Describe(QString(letter));
     const QString setting =
         SettingsStore::GetSetting(Drives::SettingsApplication, Drives::SettingsSection,
                                   QString(letter), QString())
             .trimmed();
     if (setting.isEmpty())
-        return QStringLiteral("default");
+        return frmDrives::tr("%1 (default)").arg(now);
     if (setting.startsWith(QLatin1String("uuid:"), Qt::CaseInsensitive))
-        return QStringLiteral("chosen medium");
-    return QStringLiteral("chosen directory");
+        return frmDrives::tr("%1 (chosen medium)").arg(now);
+    return frmDrives::tr("%1 (chosen directory)").arg(now);
 }
 
 } // namespace
@@ -53,17 +53,16 @@ QString HowChosen(QChar letter)
 frmDrives::frmDrives(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmDrives"));
-    setWindowTitle(QStringLiteral("Drives"));
+    setWindowTitle(tr("Drives"));
     setModal(true);
 
-    lblMedia = MakeLabel(this, "lblMedia", QStringLiteral("Removable &media:"), false);
+    lblMedia = MakeLabel(this, "lblMedia", tr("Removable &media:"), false);
     lstMedia = new QTreeWidget(this);
     lstMedia->setObjectName(QStringLiteral("lstMedia"));
-    lstMedia->setAccessibleName(QStringLiteral("Removable media"));
+    lstMedia->setAccessibleName(tr("Removable media"));
     lstMedia->setColumnCount(ColumnCount);
-    lstMedia->setHeaderLabels({QStringLiteral("Medium"), QStringLiteral("File system"),
-                               QStringLiteral("Size"), QStringLiteral("Free"),
-                               QStringLiteral("Mounted at")});
+    lstMedia->setHeaderLabels(
+        {tr("Medium"), tr("File system"), tr("Size"), tr("Free"), tr("Mounted at")});
     lstMedia->setRootIsDecorated(false);
     lstMedia->setUniformRowHeights(true);
     lstMedia->setAllColumnsShowFocus(true);
@@ -77,20 +76,20 @@ frmDrives::frmDrives(QWidget* parent) : QDialog(parent)
     for (QLabel* line : {lblDriveA, lblDriveB})
         line->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    lblLetter = MakeLabel(this, "lblLetter", QStringLiteral("Drive &letter:"), false);
+    lblLetter = MakeLabel(this, "lblLetter", tr("Drive &letter:"), false);
     cboLetter = new QComboBox(this);
     cboLetter->setObjectName(QStringLiteral("cboLetter"));
-    cboLetter->setAccessibleName(QStringLiteral("Drive letter"));
+    cboLetter->setAccessibleName(tr("Drive letter"));
     cboLetter->addItems({QStringLiteral("A"), QStringLiteral("B")});
     lblLetter->setBuddy(cboLetter);
 
-    cmdUseMedium = new QPushButton(QStringLiteral("Use the &Selected Medium"), this);
+    cmdUseMedium = new QPushButton(tr("Use the &Selected Medium"), this);
     cmdUseMedium->setObjectName(QStringLiteral("cmdUseMedium"));
-    cmdUseDirectory = new QPushButton(QStringLiteral("Use a &Directory..."), this);
+    cmdUseDirectory = new QPushButton(tr("Use a &Directory..."), this);
     cmdUseDirectory->setObjectName(QStringLiteral("cmdUseDirectory"));
-    cmdUseDefault = new QPushButton(QStringLiteral("Use the De&fault"), this);
+    cmdUseDefault = new QPushButton(tr("Use the De&fault"), this);
     cmdUseDefault->setObjectName(QStringLiteral("cmdUseDefault"));
-    cmdClose = new QPushButton(QStringLiteral("&Close"), this);
+    cmdClose = new QPushButton(tr("&Close"), this);
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
     for (QPushButton* button : {cmdUseMedium, cmdUseDirectory, cmdUseDefault, cmdClose})
         button->setAutoDefault(false);
@@ -165,8 +164,7 @@ void frmDrives::Refresh()
             const qint64 free = mountPoint.isEmpty() ? -1 : RemovableMedia::FreeBytes(mountPoint);
             item->setText(FreeColumn, free < 0 ? QString() : RemovableMedia::SizeText(free));
             item->setTextAlignment(FreeColumn, Qt::AlignRight | Qt::AlignVCenter);
-            item->setText(MountedColumn,
-                          mountPoint.isEmpty() ? QStringLiteral("not mounted") : mountPoint);
+            item->setText(MountedColumn, mountPoint.isEmpty() ? tr("not mounted") : mountPoint);
             if (medium.object == selected)
                 lstMedia->setCurrentItem(item);
         }
@@ -176,18 +174,16 @@ void frmDrives::Refresh()
             lstMedia->resizeColumnToContents(column);
 
         if (!source.canList()) {
-            lblNoMedia->setText(QStringLiteral("Removable media cannot be listed on this system."));
+            lblNoMedia->setText(tr("Removable media cannot be listed on this system."));
             lblNoMedia->show();
         } else if (media.isEmpty()) {
-            lblNoMedia->setText(QStringLiteral("No removable medium is plugged in."));
+            lblNoMedia->setText(tr("No removable medium is plugged in."));
             lblNoMedia->show();
         } else {
             lblNoMedia->hide();
         }
-        lblDriveA->setText(Drives::Describe(QStringLiteral("A")) + QStringLiteral(" (") +
-                           HowChosen(QLatin1Char('A')) + QLatin1Char(')'));
-        lblDriveB->setText(Drives::Describe(QStringLiteral("B")) + QStringLiteral(" (") +
-                           HowChosen(QLatin1Char('B')) + QLatin1Char(')'));
+        lblDriveA->setText(LetterLine(QLatin1Char('A')));
+        lblDriveB->setText(LetterLine(QLatin1Char('B')));
         lstMedia_SelectionChanged();
     } catch (const AppError& error) {
         ReportError(error);
@@ -213,9 +209,8 @@ void frmDrives::save(const QString& value)
                                    QString(chosenLetter()), value);
     } catch (const AppError& error) {
         // The letter stays as it was; the operator is told why.
-        MessageBox::MsgBox(QStringLiteral("The drive setting could not be saved.") + CR + CR +
-                               QString::number(error.Number()) + QStringLiteral("  ") +
-                               error.Description(),
+        MessageBox::MsgBox(tr("The drive setting could not be saved.\r\r%1  %2")
+                               .arg(QString::number(error.Number()), error.Description()),
                            MessageBox::vbExclamation, MessageBox::AppTitle);
     }
     Refresh();
@@ -234,8 +229,8 @@ void frmDrives::cmdUseMedium_Click()
 
 void frmDrives::cmdUseDirectory_Click()
 {
-    const QString directory = QFileDialog::getExistingDirectory(
-        this, QStringLiteral("Directory for Drive %1").arg(chosenLetter()));
+    const QString directory =
+        QFileDialog::getExistingDirectory(this, tr("Directory for Drive %1").arg(chosenLetter()));
     if (!directory.isEmpty())
         UseDirectory(directory);
 }

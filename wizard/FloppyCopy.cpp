@@ -7,22 +7,20 @@
 #include "runtime/AppError.h"
 #include "wizard/WizardLog.h"
 
+#include <QCoreApplication>
+
 namespace FloppyCopy {
-
-namespace {
-
-const QChar CR(13);
-
-} // namespace
 
 QString MismatchDescription()
 {
-    return QStringLiteral("The copy on the floppy does not match the package");
+    return QCoreApplication::translate("FloppyCopy",
+                                       "The copy on the floppy does not match the package");
 }
 
 QString CopiedMessage()
 {
-    return QStringLiteral("The package was successfully copied to the floppy disk.");
+    return QCoreApplication::translate("FloppyCopy",
+                                       "The package was successfully copied to the floppy disk.");
 }
 
 QString RemovalMessage(const CopyOutcome& outcome)
@@ -31,9 +29,10 @@ QString RemovalMessage(const CopyOutcome& outcome)
     case Removal::None:
         break;
     case Removal::Removable:
-        return QStringLiteral("The disk can now be removed.");
+        return QCoreApplication::translate("FloppyCopy", "The disk can now be removed.");
     case Removal::InUse:
-        return QStringLiteral("The disk is still in use and must be ejected before it is removed.");
+        return QCoreApplication::translate(
+            "FloppyCopy", "The disk is still in use and must be ejected before it is removed.");
     }
     return QString();
 }
@@ -92,30 +91,36 @@ QString CopyMessage(const CopyOutcome& outcome)
     case CopyResult::Copied:
         return QString();
     case CopyResult::NotFound:
-        return QStringLiteral("There was an error copying the database file to the") + CR +
-               QStringLiteral("floppy disk. Try another floppy, or exit out the") + CR +
-               QStringLiteral("application.");
+        return QCoreApplication::translate("FloppyCopy",
+                                           "There was an error copying the database file to the\r"
+                                           "floppy disk. Try another floppy, or exit out the\r"
+                                           "application.");
     case CopyResult::DriveError:
         break;
     }
-    const QString numberAndDescription =
-        QString::number(outcome.errorNumber) + QStringLiteral("  ") + outcome.description;
     if (outcome.writeProtected)
-        return QStringLiteral("The floppy is write-protected.") + CR + CR + numberAndDescription;
+        return QCoreApplication::translate("FloppyCopy", "The floppy is write-protected.\r\r%1  %2")
+            .arg(QString::number(outcome.errorNumber), outcome.description);
     switch (outcome.errorNumber) {
     case ErrNo::DiskFull:
-        return QStringLiteral("There is not enough space on the floppy you inserted.") + CR +
-               QStringLiteral("Make sure you have inserted a blank formatted disk, and try again.");
+        return QCoreApplication::translate(
+            "FloppyCopy", "There is not enough space on the floppy you inserted.\r"
+                          "Make sure you have inserted a blank formatted disk, and try again.");
     case ErrNo::DeviceUnavailable:
-        return QStringLiteral("Error accessing floppy drive. Make sure you entered") + CR +
-               QStringLiteral("the correct drive letter, and that the drive is") + CR +
-               QStringLiteral("free of errors.");
+        return QCoreApplication::translate("FloppyCopy",
+                                           "Error accessing floppy drive. Make sure you entered\r"
+                                           "the correct drive letter, and that the drive is\r"
+                                           "free of errors.");
     case ErrNo::DiskNotReady:
-        return QStringLiteral("Error accessing floppy drive. Make sure you have inserted") + CR +
-               QStringLiteral("a blank formatted disk, and try again.");
+        return QCoreApplication::translate(
+            "FloppyCopy", "Error accessing floppy drive. Make sure you have inserted\r"
+                          "a blank formatted disk, and try again.");
     default:
-        return QStringLiteral("Error accessing floppy drive. Error description is listed below.") +
-               CR + CR + numberAndDescription;
+        return QCoreApplication::translate(
+                   "FloppyCopy",
+                   "Error accessing floppy drive. Error description is listed below.\r\r"
+                   "%1  %2")
+            .arg(QString::number(outcome.errorNumber), outcome.description);
     }
 }
 
@@ -125,11 +130,11 @@ QString CopyStatus(const CopyOutcome& outcome)
     case CopyResult::Copied:
         return QString();
     case CopyResult::NotFound:
-        return QStringLiteral("Error ...");
+        return QCoreApplication::translate("FloppyCopy", "Error ...");
     case CopyResult::DriveError:
         break;
     }
-    return QStringLiteral("Floppy Drive Error ...");
+    return QCoreApplication::translate("FloppyCopy", "Floppy Drive Error ...");
 }
 
 } // namespace FloppyCopy
