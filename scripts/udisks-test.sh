@@ -43,6 +43,9 @@ IMAGE="$WORK/qtmstick.img"
 STARTED_UDEVD=""
 STARTED_BUS=""
 STARTED_UDISKSD=""
+# udisksd mounts media under /media/<user>, making the directory when needed.
+MEDIA_DIR="/media/$(id -un)"
+[ -d "$MEDIA_DIR" ] && MEDIA_DIR=""
 
 bus_answers() {
     dbus-send --system --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
@@ -75,6 +78,7 @@ cleanup() {
         done
         rm -f /run/dbus/pid /run/dbus/system_bus_socket
     fi
+    [ -n "$MEDIA_DIR" ] && rmdir "$MEDIA_DIR" 2>/dev/null
     rm -f "$RULE"
     if [ -n "$STARTED_UDEVD" ]; then
         udevadm control --exit 2>/dev/null

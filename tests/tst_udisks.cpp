@@ -76,8 +76,13 @@ private slots:
     void packageIsCopiedToTheStickAndItIsEjected();
     void stickInUseMustBeEjected();
     void stickPulledOutIsDiskNotReady();
+    void writeProtectedStick();
 
 private:
+    // Attaches the image as a loop device through UDisks2 and waits until
+    // its file system is listed.
+    void plugIn(const QVariantMap& options);
+
     QString m_image = qEnvironmentVariable("QTM_TEST_UDISKS_IMAGE");
     QString m_uuid = qEnvironmentVariable("QTM_TEST_UDISKS_UUID");
     QString m_loopObject; // the loop device's block object
@@ -101,6 +106,19 @@ void TestUDisks::cleanupTestCase()
         callUDisks(m_loopObject, "org.freedesktop.UDisks2.Loop", "Delete", {QVariantMap()});
 }
 
+void TestUDisks::plugIn(const QVariantMap& options)
+{
+    const int fd = ::open(QFile::encodeName(m_image).constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    const QDBusMessage reply =
+        callUDisks("/org/freedesktop/UDisks2/Manager", "org.freedesktop.UDisks2.Manager",
+                   "LoopSetup", {QVariant::fromValue(QDBusUnixFileDescriptor(fd)), options});
+    ::close(fd);
+    QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+    m_loopObject = reply.arguments().value(0).value<QDBusObjectPath>().path();
+    QVERIFY(!m_loopObject.isEmpty());
+}
+
 void TestUDisks::stickIsListedAndTiedToA()
 {
     // The window is open when the stick is plugged in.
@@ -110,16 +128,7 @@ void TestUDisks::stickIsListedAndTiedToA()
     auto* list = drives.findChild<QTreeWidget*>("lstMedia");
     QVERIFY(!rowOf(list, "QTMSTICK"));
 
-    const int fd = ::open(QFile::encodeName(m_image).constData(), O_RDWR | O_CLOEXEC);
-    QVERIFY(fd >= 0);
-    const QDBusMessage reply =
-        callUDisks("/org/freedesktop/UDisks2/Manager", "org.freedesktop.UDisks2.Manager",
-                   "LoopSetup", {QVariant::fromValue(QDBusUnixFileDescriptor(fd)), QVariantMap()});
-    ::close(fd);
-    QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
-    m_loopObject = reply.arguments().value(0).value<QDBusObjectPath>().path();
-    QVERIFY(!m_loopObject.isEmpty());
-
+    plugIn(QVariantMap());
     // Listed as udev and udisksd see it, through InterfacesAdded and
     // PropertiesChanged, without anything asking again.
     QTRY_VERIFY_WITH_TIMEOUT(rowOf(list, "QTMSTICK"), Patience);
@@ -224,6 +233,32 @@ void TestUDisks::stickPulledOutIsDiskNotReady()
              "Error accessing floppy drive. Make sure you have inserted" + QString(CR) +
                  "a blank formatted disk, and try again.");
     QCOMPARE(earlier.findChild<QLabel*>("lblCopyMsg")->text(), QString("Floppy Drive Error ..."));
+}
+
+void TestUDisks::writeProtectedStick()
+{
+    // The same stick with its write-protect switch on: UDisks2 mounts it
+    // read-only when the copy asks for it.
+    plugIn({{"read-only", true}});
+    QTRY_VERIFY_WITH_TIMEOUT(findMedium(m_uuid).has_value(), Patience);
+    QVERIFY(findMedium(m_uuid)->readOnly);
+    frmEarlierPackages earlier(m_site->repository() + "/");
+    earlier.show();
+    MessageBox::clearHistory();
+    earlier.findChild<QLineEdit*>("txtDriveLetter")->setText("A");
+    earlier.findChild<QPushButton*>("cmdCopy")->click();
+    QCOMPARE(MessageBox::history().size(), 1);
+    QCOMPARE(MessageBox::history().first().text,
+             "The floppy is write-protected." + QString(CR) + CR + "70  Permission denied");
+    QCOMPARE(earlier.findChild<QLabel*>("lblCopyMsg")->text(), QString("Floppy Drive Error ..."));
+    // Nothing was touched: the earlier copy is still there as it was.
+    const auto stick = findMedium(m_uuid);
+    QCOMPARE(stick->mountPoints.size(), 1);
+    const QString directory = stick->mountPoints.first();
+    QVERIFY(RemovableMedia::IsReadOnly(directory));
+    QCOMPARE(FileHash(directory + "/" + mdlGlobal::strPackageName),
+             FileHash(mdlGlobal::strPackagePath));
+    QCOMPARE(RemovableMedia::System().eject(*stick), RemovableMedia::EjectResult::Removable);
 }
 
 QTEST_MAIN(TestUDisks)
