@@ -139,8 +139,9 @@ DrivePath parse(const QString& drivePath)
 }
 
 // The letter's target with a directory to write in, mounting its medium
-// first when asked to; raises 68 or 71 when there is none.
-Target usableTarget(QChar letter, bool mountIfNeeded)
+// first when asked to (and saying so in mounted); raises 68 or 71 when there
+// is none.
+Target usableTarget(QChar letter, bool mountIfNeeded, bool* mounted = nullptr)
 {
     Target target = ResolveLetter(letter);
     if (target.kind == Target::Kind::None)
@@ -150,6 +151,8 @@ Target usableTarget(QChar letter, bool mountIfNeeded)
             throw AppError::FromNumber(ErrNo::DiskNotReady);
         target.directory = RemovableMedia::System().mount(target.medium);
         target.medium.mountPoints = QStringList{target.directory};
+        if (mounted)
+            *mounted = true;
     }
     CheckReady(target.directory);
     target.directory = canonical(target.directory);
@@ -292,8 +295,8 @@ Location Resolve(const QString& drivePath)
 Destination Prepare(const QString& drivePath)
 {
     const DrivePath path = parse(drivePath);
-    const Target target = usableTarget(path.letter, true);
     Destination destination;
+    const Target target = usableTarget(path.letter, true, &destination.mountedForCopy);
     destination.location = {target.directory, path.name};
     destination.ejectAfterCopy = target.kind == Target::Kind::Medium;
     destination.medium = target.medium;

@@ -92,7 +92,8 @@ QString Describe(const QString& letter);
 struct Destination
 {
     Location location;
-    bool ejectAfterCopy = false;
+    bool ejectAfterCopy = false; // a medium of the disk service
+    bool mountedForCopy = false; // it was mounted here, for this copy
     RemovableMedia::Medium medium;
 };
 

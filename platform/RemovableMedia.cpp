@@ -15,14 +15,15 @@ namespace RemovableMedia {
 namespace {
 
 // Without the disk service: nothing is listed, so nothing is mounted or
-// ejected either.
+// unmounted either.
 class MountTableSource : public Source
 {
 public:
     bool canList() const override { return false; }
     QList<Medium> media() override { return {}; }
     QString mount(const Medium&) override { throw AppError::FromNumber(ErrNo::DiskNotReady); }
-    EjectResult eject(const Medium&) override { return EjectResult::InUse; }
+    UnmountResult unmount(const Medium&) override { return UnmountResult::InUse; }
+    void powerOff(const Medium&) override {}
 };
 
 Source*& testSource()

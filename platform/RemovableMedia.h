@@ -39,13 +39,11 @@ struct Medium
 // neither counts as part of the machine nor hides.
 bool IsRemovable(const Medium& medium);
 
-// What became of a medium after a copy: unmounted (and powered off where the
-// drive can be) so that it can be pulled out, or still mounted because
-// something holds it.
-enum class EjectResult
+// Whether a medium could be unmounted: then it can be pulled out safely.
+enum class UnmountResult
 {
-    Removable,
-    InUse,
+    Unmounted, // (or it was not mounted at all)
+    InUse,     // something holds it: it stays mounted
 };
 
 class Source : public QObject
@@ -66,8 +64,12 @@ public:
     // gone, and another run-time error when it cannot be mounted.
     virtual QString mount(const Medium& medium) = 0;
 
-    // Unmounts the medium and powers its drive off where it can be.
-    virtual EjectResult eject(const Medium& medium) = 0;
+    // Unmounts the medium, which flushes it.
+    virtual UnmountResult unmount(const Medium& medium) = 0;
+
+    // Powers the medium's drive off, where it can be (canPowerOff); a
+    // failure is only logged, the medium being unmounted already.
+    virtual void powerOff(const Medium& medium) = 0;
 
 signals:
     // Media were plugged in or pulled out, mounted or unmounted.

@@ -13,8 +13,8 @@
 #include <QHash>
 #include <QVariantMap>
 
-using RemovableMedia::EjectResult;
 using RemovableMedia::Medium;
+using RemovableMedia::UnmountResult;
 
 namespace {
 
@@ -195,22 +195,23 @@ QString UDisks2Source::mount(const Medium& medium)
     throw AppError::FromNumber(ErrNo::DiskNotReady);
 }
 
-EjectResult UDisks2Source::eject(const Medium& medium)
+UnmountResult UDisks2Source::unmount(const Medium& medium)
 {
     const QDBusMessage unmounted =
         callOn(medium.object, FilesystemInterface, QStringLiteral("Unmount"));
-    if (unmounted.type() != QDBusMessage::ReplyMessage && unmounted.errorName() != NotMounted) {
-        qCWarning(lcPlatform, "unmounting %s: %s %s", qPrintable(medium.device),
-                  qPrintable(unmounted.errorName()), qPrintable(unmounted.errorMessage()));
-        return EjectResult::InUse;
-    }
-    if (!medium.drive.isEmpty() && medium.canPowerOff) {
-        // Unmounted is safe to pull out already; powering off only tells the
-        // operator so with the drive's light.
-        const QDBusMessage off = callOn(medium.drive, DriveInterface, QStringLiteral("PowerOff"));
-        if (off.type() != QDBusMessage::ReplyMessage)
-            qCWarning(lcPlatform, "powering off %s: %s %s", qPrintable(medium.drive),
-                      qPrintable(off.errorName()), qPrintable(off.errorMessage()));
-    }
-    return EjectResult::Removable;
+    if (unmounted.type() == QDBusMessage::ReplyMessage || unmounted.errorName() == NotMounted)
+        return UnmountResult::Unmounted;
+    qCWarning(lcPlatform, "unmounting %s: %s %s", qPrintable(medium.device),
+              qPrintable(unmounted.errorName()), qPrintable(unmounted.errorMessage()));
+    return UnmountResult::InUse;
+}
+
+void UDisks2Source::powerOff(const Medium& medium)
+{
+    if (medium.drive.isEmpty() || !medium.canPowerOff)
+        return;
+    const QDBusMessage off = callOn(medium.drive, DriveInterface, QStringLiteral("PowerOff"));
+    if (off.type() != QDBusMessage::ReplyMessage)
+        qCWarning(lcPlatform, "powering off %s: %s %s", qPrintable(medium.drive),
+                  qPrintable(off.errorName()), qPrintable(off.errorMessage()));
 }

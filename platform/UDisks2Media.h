@@ -20,7 +20,8 @@ public:
     bool canList() const override { return true; }
     QList<RemovableMedia::Medium> media() override;
     QString mount(const RemovableMedia::Medium& medium) override;
-    RemovableMedia::EjectResult eject(const RemovableMedia::Medium& medium) override;
+    RemovableMedia::UnmountResult unmount(const RemovableMedia::Medium& medium) override;
+    void powerOff(const RemovableMedia::Medium& medium) override;
 
 private slots:
     void busChanged();

@@ -360,36 +360,70 @@ void TestFloppy::writeProtectedMedium()
 
 void TestFloppy::removableMediumIsEjectedAfterTheCopy_data()
 {
-    QTest::addColumn<QString>("drive"); // what A stands for
-    QTest::addColumn<bool>("busy");     // something holds the medium
+    QTest::addColumn<QString>("drive");  // what A stands for
+    QTest::addColumn<QString>("medium"); // how the medium behaves
     QTest::addColumn<QString>("removal");
-    QTest::newRow("medium, ejected") << "default" << false << "The disk can now be removed.";
-    QTest::newRow("medium by its UUID, ejected")
-        << "uuid" << false << "The disk can now be removed.";
+    QTest::addColumn<QStringList>("unmounted");
+    QTest::addColumn<QStringList>("poweredOff");
+    const QStringList stick{"/dev/sdb1"};
+    const QString removable = "The disk can now be removed.";
+    QTest::newRow("medium, ejected") << "default"
+                                     << "" << removable << stick << stick;
+    QTest::newRow("medium by its UUID, drive without power off")
+        << "uuid"
+        << "no power off" << removable << stick << QStringList();
     QTest::newRow("medium in use")
-        << "default" << true
-        << "The disk is still in use and must be ejected before it is removed.";
-    QTest::newRow("directory named in [Drives]") << "directory" << false << "";
+        << "default"
+        << "busy"
+        << "The disk is still in use and must be ejected before it is removed." << stick
+        << QStringList();
+    QTest::newRow("directory named in [Drives]") << "directory"
+                                                 << ""
+                                                 << "" << QStringList() << QStringList();
+    QTest::newRow("failed copy, mounted for it") << "uuid"
+                                                 << "bad copy"
+                                                 << "" << stick << QStringList();
+    QTest::newRow("failed copy, mounted already") << "uuid"
+                                                  << "bad copy, mounted"
+                                                  << "" << QStringList() << QStringList();
 }
 
 void TestFloppy::removableMediumIsEjectedAfterTheCopy()
 {
     QFETCH(QString, drive);
-    QFETCH(bool, busy);
+    QFETCH(QString, medium);
     QFETCH(QString, removal);
+    QFETCH(QStringList, unmounted);
+    QFETCH(QStringList, poweredOff);
     if (RemovableMedia::MountedDirectories().contains("/media/floppy0"))
         QSKIP("this machine has a disk mounted on /media/floppy0");
     FloppyPanel p;
     RemovableMedia::FakeMedia media(p.env.path("media"));
-    media.list = {RemovableMedia::FakeMedia::stick("/dev/sdc1", "OTHER", "0000-0002"),
-                  RemovableMedia::FakeMedia::stick("/dev/sdb1", "QTMSTICK", "1A2B-3C4D")};
-    if (busy)
-        media.ejectResult = RemovableMedia::EjectResult::InUse;
+    auto stick = RemovableMedia::FakeMedia::stick("/dev/sdb1", "QTMSTICK", "1A2B-3C4D");
+    stick.canPowerOff = medium != "no power off";
+    if (medium.endsWith("mounted")) {
+        QDir().mkpath(p.env.path("desktop/QTMSTICK"));
+        stick.mountPoints = {p.env.path("desktop/QTMSTICK")};
+    }
+    media.list = {RemovableMedia::FakeMedia::stick("/dev/sdc1", "OTHER", "0000-0002"), stick};
+    if (medium == "busy")
+        media.unmountResult = RemovableMedia::UnmountResult::InUse;
+    if (medium.startsWith("bad copy"))
+        FileSystem::setReadBackHook([](const QString& written) { QFile::resize(written, 10); });
     if (drive == "default")
         SettingsStore::SaveSetting("QTM Assistant", "Drives", "A", "");
     else if (drive == "uuid")
         SettingsStore::SaveSetting("QTM Assistant", "Drives", "A", "uuid:1a2b-3c4d");
     p.copy("A");
+    QCOMPARE(media.unmounted, unmounted);
+    QCOMPARE(media.poweredOff, poweredOff);
+    if (medium.startsWith("bad copy")) {
+        QCOMPARE(MessageBox::history().size(), 1);
+        QVERIFY(MessageBox::history().first().text.endsWith(
+            "57  The copy on the floppy does not match the package"));
+        QCOMPARE(p.form->CurrentStep(), frmMain::Step::CopyPanel);
+        return;
+    }
     QVERIFY(MessageBox::history().isEmpty());
     QCOMPARE(p.form->CurrentStep(), frmMain::Step::Copied);
     const QString success = "The package was successfully copied to the floppy disk.\n"
@@ -398,13 +432,11 @@ void TestFloppy::removableMediumIsEjectedAfterTheCopy()
         // A directory is never unmounted, nor is any medium touched.
         QCOMPARE(FileHash(p.onFloppy()), FileHash(mdlGlobal::strPackagePath));
         QCOMPARE(media.mounted, QStringList());
-        QCOMPARE(media.ejected, QStringList());
         QCOMPARE(p.label("lblRec")->text(), success);
         return;
     }
-    // Mounted for the copy, copied there alone, then ejected.
+    // Mounted for the copy, copied there alone, then unmounted.
     QCOMPARE(media.mounted, QStringList{"/dev/sdb1"});
-    QCOMPARE(media.ejected, QStringList{"/dev/sdb1"});
     QCOMPARE(FileHash(p.env.path("media/QTMSTICK/December052026a.mdb")),
              FileHash(mdlGlobal::strPackagePath));
     QVERIFY(!QFile::exists(p.onFloppy()));

@@ -181,8 +181,8 @@ void TestUDisks::packageIsCopiedToTheStickAndItIsEjected()
     const QString directory = RemovableMedia::System().mount(*after);
     const QString onStick = directory + "/" + mdlGlobal::strPackageName;
     QCOMPARE(FileHash(onStick), FileHash(mdlGlobal::strPackagePath));
-    QCOMPARE(RemovableMedia::System().eject(*findMedium(m_uuid)),
-             RemovableMedia::EjectResult::Removable);
+    QCOMPARE(RemovableMedia::System().unmount(*findMedium(m_uuid)),
+             RemovableMedia::UnmountResult::Unmounted);
 }
 
 void TestUDisks::stickInUseMustBeEjected()
@@ -203,8 +203,8 @@ void TestUDisks::stickInUseMustBeEjected()
              QString("The package was successfully copied to the floppy disk.\n"
                      "The disk is still in use and must be ejected before it is removed."));
     QCOMPARE(findMedium(m_uuid)->mountPoints, QStringList{directory});
-    QCOMPARE(RemovableMedia::System().eject(*findMedium(m_uuid)),
-             RemovableMedia::EjectResult::Removable);
+    QCOMPARE(RemovableMedia::System().unmount(*findMedium(m_uuid)),
+             RemovableMedia::UnmountResult::Unmounted);
     QCOMPARE(findMedium(m_uuid)->mountPoints, QStringList());
 }
 
@@ -258,7 +258,7 @@ void TestUDisks::writeProtectedStick()
     QVERIFY(RemovableMedia::IsReadOnly(directory));
     QCOMPARE(FileHash(directory + "/" + mdlGlobal::strPackageName),
              FileHash(mdlGlobal::strPackagePath));
-    QCOMPARE(RemovableMedia::System().eject(*stick), RemovableMedia::EjectResult::Removable);
+    QCOMPARE(RemovableMedia::System().unmount(*stick), RemovableMedia::UnmountResult::Unmounted);
 }
 
 QTEST_MAIN(TestUDisks)

@@ -42,12 +42,48 @@ QString FloppyDestination(const QString& driveLetter, const QString& packageName
     return driveLetter + QStringLiteral(":\\") + packageName;
 }
 
+namespace {
+
+// A medium mounted for a copy that failed is unmounted again, as it was
+// found: the operator may take it out to try another.
+void unmountAfterFailure(const Drives::Destination& destination)
+{
+    if (destination.mountedForCopy && RemovableMedia::System().unmount(destination.medium) !=
+                                          RemovableMedia::UnmountResult::Unmounted)
+        qCDebug(lcWizard, "%s stays mounted after the failed copy",
+                qPrintable(destination.medium.device));
+}
+
+// The outcome of a copy that failed on the way: what the error says, and
+// whether the medium is write-protected.
+CopyOutcome failedCopy(const AppError& error, const Drives::Destination& destination, bool resolved)
+{
+    const QString written = destination.location.filePath();
+    if (resolved && error.Number() == ErrNo::DiskFull) {
+        try {
+            if (!FileSystem::Dir(written).isEmpty())
+                FileSystem::Kill(written);
+        } catch (const AppError& failure) {
+            // The copy has already taken its partial file away.
+            qCDebug(lcWizard, "removing the partial copy %s: %d %s", qPrintable(written),
+                    failure.Number(), qPrintable(failure.Description()));
+        }
+    }
+    CopyOutcome failed{CopyResult::DriveError, error.Number(), error.Description()};
+    failed.writeProtected = resolved && error.Number() == ErrNo::PermissionDenied &&
+                            RemovableMedia::IsReadOnly(destination.location.directory);
+    return failed;
+}
+
+} // namespace
+
 CopyOutcome CopyToFloppy(const QString& source, const QString& packageName,
                          const QString& driveLetter)
 {
     // Resolved once: every step below works on the same directory.
     Drives::Destination destination;
     bool resolved = false;
+    CopyOutcome outcome;
     try {
         destination = Drives::Prepare(FloppyDestination(driveLetter, packageName));
         resolved = true;
@@ -55,34 +91,30 @@ CopyOutcome CopyToFloppy(const QString& source, const QString& packageName,
         const bool same = FileSystem::FileCopyToDirectory(source, target.directory, target.name);
         EventPump::DoEvents();
         if (!same)
-            return {CopyResult::DriveError, MismatchErrorNumber, MismatchDescription()};
-        if (FileSystem::Dir(target.filePath()).isEmpty())
-            return {CopyResult::NotFound, 0, QString()};
-        CopyOutcome copied{CopyResult::Copied, 0, QString()};
-        if (destination.ejectAfterCopy) {
-            copied.removal = RemovableMedia::System().eject(destination.medium) ==
-                                     RemovableMedia::EjectResult::Removable
-                                 ? Removal::Removable
-                                 : Removal::InUse;
-        }
-        return copied;
+            outcome = {CopyResult::DriveError, MismatchErrorNumber, MismatchDescription()};
+        else if (FileSystem::Dir(target.filePath()).isEmpty())
+            outcome = {CopyResult::NotFound, 0, QString()};
     } catch (const AppError& error) {
-        const QString written = destination.location.filePath();
-        if (resolved && error.Number() == ErrNo::DiskFull) {
-            try {
-                if (!FileSystem::Dir(written).isEmpty())
-                    FileSystem::Kill(written);
-            } catch (const AppError& failure) {
-                // The copy has already taken its partial file away.
-                qCDebug(lcWizard, "removing the partial copy %s: %d %s", qPrintable(written),
-                        failure.Number(), qPrintable(failure.Description()));
-            }
-        }
-        CopyOutcome failed{CopyResult::DriveError, error.Number(), error.Description()};
-        failed.writeProtected = resolved && error.Number() == ErrNo::PermissionDenied &&
-                                RemovableMedia::IsReadOnly(destination.location.directory);
-        return failed;
+        outcome = failedCopy(error, destination, resolved);
     }
+    if (outcome.result != CopyResult::Copied) {
+        unmountAfterFailure(destination);
+        return outcome;
+    }
+    // The copy reads back the same: a medium of the disk service is
+    // unmounted, and its drive powered off where it can be, so that it can be
+    // pulled out. A directory is left as it is.
+    if (destination.ejectAfterCopy) {
+        RemovableMedia::Source& media = RemovableMedia::System();
+        if (media.unmount(destination.medium) == RemovableMedia::UnmountResult::Unmounted) {
+            if (destination.medium.canPowerOff)
+                media.powerOff(destination.medium);
+            outcome.removal = Removal::Removable;
+        } else {
+            outcome.removal = Removal::InUse;
+        }
+    }
+    return outcome;
 }
 
 QString CopyMessage(const CopyOutcome& outcome)

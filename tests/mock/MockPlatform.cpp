@@ -145,16 +145,21 @@ QString RemovableMedia::FakeMedia::mount(const Medium& medium)
     throw AppError::FromNumber(ErrNo::DiskNotReady);
 }
 
-RemovableMedia::EjectResult RemovableMedia::FakeMedia::eject(const Medium& medium)
+RemovableMedia::UnmountResult RemovableMedia::FakeMedia::unmount(const Medium& medium)
 {
-    ejected.append(medium.device);
-    if (ejectResult == EjectResult::Removable) {
+    unmounted.append(medium.device);
+    if (unmountResult == UnmountResult::Unmounted) {
         for (Medium& known : list) {
             if (known.object == medium.object)
                 known.mountPoints.clear();
         }
     }
-    return ejectResult;
+    return unmountResult;
+}
+
+void RemovableMedia::FakeMedia::powerOff(const Medium& medium)
+{
+    poweredOff.append(medium.device);
 }
 
 RemovableMedia::Medium RemovableMedia::FakeMedia::stick(const QString& device, const QString& label,

@@ -49,8 +49,8 @@ namespace RemovableMedia {
 void setSource(Source* source);
 
 // A disk service of the test's own: media listed from a list the test keeps,
-// "mounted" on directories under mountRoot, ejected by forgetting the mount
-// point. It stands in for the disk service while it lives.
+// "mounted" on directories under mountRoot, unmounted by forgetting the
+// mount point. It stands in for the disk service while it lives.
 class FakeMedia : public Source
 {
 public:
@@ -60,7 +60,8 @@ public:
     bool canList() const override { return listable; }
     QList<Medium> media() override { return list; }
     QString mount(const Medium& medium) override;
-    EjectResult eject(const Medium& medium) override;
+    UnmountResult unmount(const Medium& medium) override;
+    void powerOff(const Medium& medium) override;
 
     // A medium with a file system, not mounted.
     static Medium stick(const QString& device, const QString& label, const QString& uuid,
@@ -71,9 +72,10 @@ public:
     bool listable = true;
     QList<Medium> list;
     QString mountRoot;
-    EjectResult ejectResult = EjectResult::Removable;
-    QStringList mounted; // devices mount() was asked for, in order
-    QStringList ejected; // devices eject() was asked for, in order
+    UnmountResult unmountResult = UnmountResult::Unmounted;
+    QStringList mounted;    // devices mount() was asked for, in order
+    QStringList unmounted;  // devices unmount() was asked for, in order
+    QStringList poweredOff; // devices powerOff() was asked for, in order
 };
 } // namespace RemovableMedia
 
