@@ -251,14 +251,16 @@ void TestUDisks::writeProtectedStick()
     QCOMPARE(MessageBox::history().first().text,
              "The floppy is write-protected." + QString(CR) + CR + "70  Permission denied");
     QCOMPARE(earlier.findChild<QLabel*>("lblCopyMsg")->text(), QString("Floppy Drive Error ..."));
-    // Nothing was touched: the earlier copy is still there as it was.
+    // Mounted for the copy, it is unmounted again after the failure, and
+    // nothing on it was touched: the earlier copy is there as it was.
     const auto stick = findMedium(m_uuid);
-    QCOMPARE(stick->mountPoints.size(), 1);
-    const QString directory = stick->mountPoints.first();
+    QCOMPARE(stick->mountPoints, QStringList());
+    const QString directory = RemovableMedia::System().mount(*stick);
     QVERIFY(RemovableMedia::IsReadOnly(directory));
     QCOMPARE(FileHash(directory + "/" + mdlGlobal::strPackageName),
              FileHash(mdlGlobal::strPackagePath));
-    QCOMPARE(RemovableMedia::System().unmount(*stick), RemovableMedia::UnmountResult::Unmounted);
+    QCOMPARE(RemovableMedia::System().unmount(*findMedium(m_uuid)),
+             RemovableMedia::UnmountResult::Unmounted);
 }
 
 QTEST_MAIN(TestUDisks)
