@@ -6,11 +6,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 #include <sys/stat.h>
 
 namespace Drives {
@@ -33,10 +32,8 @@ QString& fstabPath()
 // The path with symbolic links resolved when it exists, else its clean form.
 QString canonical(const QString& path)
 {
-    char buffer[PATH_MAX];
-    if (::realpath(QFile::encodeName(path).constData(), buffer))
-        return QFile::decodeName(buffer);
-    return QDir::cleanPath(path);
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    return resolved.isEmpty() ? QDir::cleanPath(path) : resolved;
 }
 
 bool isSameOrBelow(const QString& path, const QString& mountPoint)

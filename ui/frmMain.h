@@ -94,6 +94,8 @@ private:
     void updateCopyEarlierItem();
     // The line under the drive-letter box: what the typed letter stands for.
     void updateDriveLine();
+    // Sizes lblPathName to show its whole text on the panel.
+    void fitPathName();
 
     WallpaperBackdrop* pctWallPaper = nullptr;
     QLabel* lblZVK = nullptr;
