@@ -77,6 +77,7 @@ frmDrives::frmDrives(QWidget* parent) : QDialog(parent)
         line->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     lblLetter = MakeLabel(this, "lblLetter", tr("Drive &letter:"), false);
+    lblLetter->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     cboLetter = new QComboBox(this);
     cboLetter->setObjectName(QStringLiteral("cboLetter"));
     cboLetter->setAccessibleName(tr("Drive letter"));
