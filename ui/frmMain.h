@@ -53,6 +53,7 @@ public:
     void Form_Unload(bool& cancel);
     void mnu_about_Click();
     void mnu_copy_earlier_Click();
+    void mnu_drives_Click();
     void mnu_help_contents_Click();
     void mnu_showpaper_Click();
     void cmdCopy_Click();
@@ -96,6 +97,8 @@ private:
     // keeps it from being encrypted, and offers Copy only when it can be
     // made; with tell, a key file that cannot be used gets a message box.
     void showEncryption(bool tell);
+    // The line under the drive-letter box: what the typed letter stands for.
+    void updateDriveLine();
     // Sizes lblPathName to show its whole text on the panel.
     void fitPathName();
 
@@ -118,6 +121,7 @@ private:
     QLabel* lblRec = nullptr;
     QLabel* lblLetterPrompt = nullptr;
     QLineEdit* txtDriveLetter = nullptr;
+    QLabel* lblDriveLine = nullptr;
     QLabel* lblFloppyErase = nullptr;
     QLabel* lblCopyMsg = nullptr;
     QLabel* lblEncryption = nullptr;
@@ -128,11 +132,13 @@ private:
     QAction* mnu_copy_earlier = nullptr;
     QAction* mnu_exit = nullptr;
     QAction* mnu_showpaper = nullptr;
+    QAction* mnu_drives = nullptr;
     QAction* mnu_help_contents = nullptr;
     QAction* mnu_about = nullptr;
 
     QPushButton* m_cancelButton = nullptr;
     InputDropper* m_inputDropper = nullptr;
-    bool m_running = false; // a packaging run or a floppy copy is under way
+    bool m_running = false;        // a packaging run or a floppy copy is under way
+    bool m_followingMedia = false; // the drive line follows plugging
     QElapsedTimer m_sinceRepaint;
 };

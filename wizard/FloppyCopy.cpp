@@ -3,6 +3,7 @@
 #include "platform/Drives.h"
 #include "platform/EventPump.h"
 #include "platform/FileSystem.h"
+#include "platform/RemovableMedia.h"
 #include "platform/SettingNames.h"
 #include "platform/SettingsStore.h"
 #include "runtime/AppError.h"
@@ -93,34 +94,33 @@ QString problemReason(const OpenPgp::KeyInfo& key)
     return QString();
 }
 
-// Removes what an earlier copy left on the medium under name.
-void removeFromMedium(const QString& drivePath)
+// Removes what an earlier copy left on the medium at path.
+void removeFromMedium(const QString& path)
 {
-    if (!FileSystem::Dir(drivePath).isEmpty())
-        FileSystem::Kill(drivePath);
+    if (!FileSystem::Dir(path).isEmpty())
+        FileSystem::Kill(path);
 }
 
 // The same, for a copy that failed: a failure to remove is logged, and the
 // failure that called for the removal is what the operator is told.
-void removeAfterFailure(const QString& drivePath)
+void removeAfterFailure(const QString& path)
 {
     try {
-        removeFromMedium(drivePath);
+        removeFromMedium(path);
     } catch (const AppError& failure) {
-        qCWarning(lcWizard, "removing %s after a failed copy: %d %s", qPrintable(drivePath),
+        qCWarning(lcWizard, "removing %s after a failed copy: %d %s", qPrintable(path),
                   failure.Number(), qPrintable(failure.Description()));
     }
 }
 
-// Writes name.sha256 beside the file name on the medium, in the form
+// Writes <name>.sha256 beside the copy on the medium, in the form
 // sha256sum -c reads, with the digest of the file as the medium holds it.
 // False when it did not read back the same (it has been removed then).
-bool writeChecksum(const Scratch& scratch, const QString& driveLetter, const QString& name)
+bool writeChecksum(const Scratch& scratch, const Drives::Location& copy)
 {
-    const QString onMedium = FloppyDestination(driveLetter, name);
     const QByteArray line =
-        FileSystem::FileSha256(onMedium).toHex() + "  " + QFile::encodeName(name) + '\n';
-    const QString local = scratch.filePath(name + ChecksumSuffix);
+        FileSystem::FileSha256(copy.filePath()).toHex() + "  " + QFile::encodeName(copy.name) + '\n';
+    const QString local = scratch.filePath(copy.name + ChecksumSuffix);
     QFile file(local);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(line) != line.size() ||
         !file.flush())
@@ -128,8 +128,7 @@ bool writeChecksum(const Scratch& scratch, const QString& driveLetter, const QSt
                        QCoreApplication::translate("FloppyCopy", "Cannot write %1: %2")
                            .arg(local, file.errorString()));
     file.close();
-    return FileSystem::FileCopyToDrive(local,
-                                       FloppyDestination(driveLetter, name + ChecksumSuffix));
+    return FileSystem::FileCopyToDirectory(local, copy.directory, copy.name + ChecksumSuffix);
 }
 
 } // namespace
@@ -203,15 +202,67 @@ QString CopiedMessage()
                                        "The package was successfully copied to the floppy disk.");
 }
 
+QString RemovalMessage(const CopyOutcome& outcome)
+{
+    switch (outcome.removal) {
+    case Removal::None:
+        break;
+    case Removal::Removable:
+        return QCoreApplication::translate("FloppyCopy", "The disk can now be removed.");
+    case Removal::InUse:
+        return QCoreApplication::translate(
+            "FloppyCopy", "The disk is still in use and must be ejected before it is removed.");
+    }
+    return QString();
+}
+
 QString FloppyDestination(const QString& driveLetter, const QString& packageName)
 {
     return driveLetter + QStringLiteral(":\\") + packageName;
 }
 
+namespace {
+
+// A medium mounted for a copy that failed is unmounted again, as it was
+// found: the operator may take it out to try another.
+void unmountAfterFailure(const Drives::Destination& destination)
+{
+    if (destination.mountedForCopy && RemovableMedia::System().unmount(destination.medium) !=
+                                          RemovableMedia::UnmountResult::Unmounted)
+        qCDebug(lcWizard, "%s stays mounted after the failed copy",
+                qPrintable(destination.medium.device));
+}
+
+// The outcome of a copy that failed on the way: what the error says, and
+// whether the medium is write-protected.
+CopyOutcome failedCopy(const AppError& error, const Drives::Destination& destination, bool resolved)
+{
+    const QString written = destination.location.filePath();
+    if (resolved && error.Number() == ErrNo::DiskFull) {
+        try {
+            if (!FileSystem::Dir(written).isEmpty())
+                FileSystem::Kill(written);
+        } catch (const AppError& failure) {
+            // The copy has already taken its partial file away.
+            qCDebug(lcWizard, "removing the partial copy %s: %d %s", qPrintable(written),
+                    failure.Number(), qPrintable(failure.Description()));
+        }
+    }
+    CopyOutcome failed{CopyResult::DriveError, error.Number(), error.Description()};
+    failed.writeProtected = resolved && error.Number() == ErrNo::PermissionDenied &&
+                            RemovableMedia::IsReadOnly(destination.location.directory);
+    return failed;
+}
+
+} // namespace
+
 CopyOutcome CopyToFloppy(const QString& source, const QString& packageName,
                          const QString& driveLetter)
 {
-    QString destination = FloppyDestination(driveLetter, packageName);
+    // Resolved once: every step below works on the same directory.
+    Drives::Destination destination;
+    bool resolved = false;
+    CopyOutcome outcome;
     try {
         Encryption encryption = CurrentEncryption();
         if (!encryption.usable())
@@ -225,42 +276,59 @@ CopyOutcome CopyToFloppy(const QString& source, const QString& packageName,
             if (!encryption.usable())
                 return {CopyResult::NotEncrypted, 0, EncryptionProblemMessage(encryption)};
         }
-        destination = FloppyDestination(driveLetter, name);
+        destination = Drives::Prepare(FloppyDestination(driveLetter, name));
+        resolved = true;
+        const Drives::Location& target = destination.location;
         // A checksum an earlier copy left would not match this copy; a plain
         // copy of the package must not travel beside the encrypted one.
-        removeFromMedium(FloppyDestination(driveLetter, name + ChecksumSuffix));
+        removeFromMedium(target.filePath() + ChecksumSuffix);
         if (encryption.wanted()) {
-            removeFromMedium(FloppyDestination(driveLetter, packageName));
-            removeFromMedium(FloppyDestination(driveLetter, packageName + ChecksumSuffix));
+            const QString plain = target.directory + QLatin1Char('/') + packageName;
+            removeFromMedium(plain);
+            removeFromMedium(plain + ChecksumSuffix);
         }
 
-        const bool same = FileSystem::FileCopyToDrive(copied, destination);
+        const bool same = FileSystem::FileCopyToDirectory(copied, target.directory, target.name);
         EventPump::DoEvents();
-        if (!same)
-            return {CopyResult::DriveError, MismatchErrorNumber, MismatchDescription()};
-        if (FileSystem::Dir(destination).isEmpty())
-            return {CopyResult::NotFound, 0, QString()};
-        bool checksumSame = false;
-        try {
-            checksumSame = writeChecksum(scratch, driveLetter, name);
-        } catch (const AppError&) {
-            // A copy without its checksum is not sent: the medium keeps neither.
-            removeAfterFailure(destination);
-            throw;
+        if (!same) {
+            outcome = {CopyResult::DriveError, MismatchErrorNumber, MismatchDescription()};
+        } else if (FileSystem::Dir(target.filePath()).isEmpty()) {
+            outcome = {CopyResult::NotFound, 0, QString()};
+        } else {
+            bool checksumSame = false;
+            try {
+                checksumSame = writeChecksum(scratch, target);
+            } catch (const AppError&) {
+                // A copy without its checksum is not sent: the medium keeps neither.
+                removeAfterFailure(target.filePath());
+                throw;
+            }
+            if (!checksumSame) {
+                removeAfterFailure(target.filePath());
+                outcome = {CopyResult::DriveError, MismatchErrorNumber, MismatchDescription()};
+            }
         }
-        if (!checksumSame) {
-            removeAfterFailure(destination);
-            return {CopyResult::DriveError, MismatchErrorNumber, MismatchDescription()};
-        }
-        return {CopyResult::Copied, 0, QString()};
     } catch (const AppError& error) {
-        if (error.Number() == ErrNo::DiskFull) {
-            // The copy has taken its partial file away already, as a rule.
-            removeAfterFailure(destination);
-            removeAfterFailure(destination + ChecksumSuffix);
-        }
-        return {CopyResult::DriveError, error.Number(), error.Description()};
+        outcome = failedCopy(error, destination, resolved);
     }
+    if (outcome.result != CopyResult::Copied) {
+        unmountAfterFailure(destination);
+        return outcome;
+    }
+    // The copy reads back the same: a medium of the disk service is
+    // unmounted, and its drive powered off where it can be, so that it can be
+    // pulled out. A directory is left as it is.
+    if (destination.ejectAfterCopy) {
+        RemovableMedia::Source& media = RemovableMedia::System();
+        if (media.unmount(destination.medium) == RemovableMedia::UnmountResult::Unmounted) {
+            if (destination.medium.canPowerOff)
+                media.powerOff(destination.medium);
+            outcome.removal = Removal::Removable;
+        } else {
+            outcome.removal = Removal::InUse;
+        }
+    }
+    return outcome;
 }
 
 QString CopyMessage(const CopyOutcome& outcome)
@@ -278,6 +346,9 @@ QString CopyMessage(const CopyOutcome& outcome)
     case CopyResult::DriveError:
         break;
     }
+    if (outcome.writeProtected)
+        return QCoreApplication::translate("FloppyCopy", "The floppy is write-protected.\r\r%1  %2")
+            .arg(QString::number(outcome.errorNumber), outcome.description);
     switch (outcome.errorNumber) {
     case ErrNo::DiskFull:
         return QCoreApplication::translate(
