@@ -118,8 +118,8 @@ void removeAfterFailure(const QString& path)
 // False when it did not read back the same (it has been removed then).
 bool writeChecksum(const Scratch& scratch, const Drives::Location& copy)
 {
-    const QByteArray line =
-        FileSystem::FileSha256(copy.filePath()).toHex() + "  " + QFile::encodeName(copy.name) + '\n';
+    const QByteArray line = FileSystem::FileSha256(copy.filePath()).toHex() + "  " +
+                            QFile::encodeName(copy.name) + '\n';
     const QString local = scratch.filePath(copy.name + ChecksumSuffix);
     QFile file(local);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(line) != line.size() ||
