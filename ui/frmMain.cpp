@@ -712,3 +712,9 @@ void frmMain::SetProgressValue(int value)
         prgProgress->repaint();
     m_sinceRepaint.restart();
 }
+
+void frmMain::ShowWaitingForSite(bool waiting)
+{
+    lblWorking->setText(waiting ? QStringLiteral("Waiting for the site's database ...")
+                                : QStringLiteral("Working ..."));
+}

@@ -76,6 +76,7 @@ public:
     void SetProgressMax(int value) override;
     void SetProgressMin(int value) override;
     void SetProgressValue(int value) override;
+    void ShowWaitingForSite(bool waiting) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
