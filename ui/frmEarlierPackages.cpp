@@ -12,6 +12,7 @@
 #include "wizard/ReportError.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -36,67 +37,66 @@ constexpr int PathRole = Qt::UserRole;
 QString Contents(const mdlDatabase::EarlierPackage& package)
 {
     if (!package.candidates || !package.tests)
-        return QStringLiteral("cannot be read");
+        return frmEarlierPackages::tr("cannot be read");
     const QLocale locale;
     const qint64 candidates = *package.candidates;
     const qint64 tests = *package.tests;
-    return locale.toString(candidates) +
-           (candidates == 1 ? QStringLiteral(" candidate, ") : QStringLiteral(" candidates, ")) +
-           locale.toString(tests) +
-           (tests == 1 ? QStringLiteral(" test") : QStringLiteral(" tests"));
+    const char* const texts[2][2] = {
+        {QT_TRANSLATE_NOOP("frmEarlierPackages", "%1 candidates, %2 tests"),
+         QT_TRANSLATE_NOOP("frmEarlierPackages", "%1 candidates, %2 test")},
+        {QT_TRANSLATE_NOOP("frmEarlierPackages", "%1 candidate, %2 tests"),
+         QT_TRANSLATE_NOOP("frmEarlierPackages", "%1 candidate, %2 test")}};
+    return QCoreApplication::translate("frmEarlierPackages", texts[candidates == 1][tests == 1])
+        .arg(locale.toString(candidates), locale.toString(tests));
 }
 } // namespace
 
 frmEarlierPackages::frmEarlierPackages(const QString& repository, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmEarlierPackages"));
-    setWindowTitle(QStringLiteral("Earlier Packages"));
+    setWindowTitle(tr("Earlier Packages"));
     setModal(true);
 
-    lblPackages =
-        MakeLabel(this, "lblPackages", QStringLiteral("&Packages in the archive:"), false);
+    lblPackages = MakeLabel(this, "lblPackages", tr("&Packages in the archive:"), false);
     lstPackages = new QTreeWidget(this);
     lstPackages->setObjectName(QStringLiteral("lstPackages"));
-    lstPackages->setAccessibleName(QStringLiteral("Packages in the archive"));
+    lstPackages->setAccessibleName(tr("Packages in the archive"));
     lstPackages->setColumnCount(ColumnCount);
-    lstPackages->setHeaderLabels({QStringLiteral("Package"), QStringLiteral("Made"),
-                                  QStringLiteral("Size"), QStringLiteral("Contents")});
+    lstPackages->setHeaderLabels({tr("Package"), tr("Made"), tr("Size"), tr("Contents")});
     lstPackages->setRootIsDecorated(false);
     lstPackages->setUniformRowHeights(true);
     lstPackages->setAllColumnsShowFocus(true);
     lstPackages->setSelectionMode(QAbstractItemView::SingleSelection);
     lblPackages->setBuddy(lstPackages);
 
-    lblNoPackages = MakeLabel(this, "lblNoPackages",
-                              QStringLiteral("There are no packages in the archive."), false);
+    lblNoPackages =
+        MakeLabel(this, "lblNoPackages", tr("There are no packages in the archive."), false);
     lblNoPackages->hide();
 
-    lblLetterPrompt =
-        MakeLabel(this, "lblLetterPrompt", QStringLiteral("Floppy &drive letter:"), false);
+    lblLetterPrompt = MakeLabel(this, "lblLetterPrompt", tr("Floppy &drive letter:"), false);
     txtDriveLetter = new QLineEdit(QStringLiteral("A"), this);
     txtDriveLetter->setObjectName(QStringLiteral("txtDriveLetter"));
     SetUpDriveLetterBox(txtDriveLetter);
     txtDriveLetter->setMaximumWidth(txtDriveLetter->fontMetrics().horizontalAdvance(u'W') * 4);
     new DriveLetterFilter(txtDriveLetter);
     lblLetterPrompt->setBuddy(txtDriveLetter);
-    lblFloppyErase =
-        MakeLabel(this, "lblFloppyErase", QStringLiteral(" * Floppy should be blank."), false);
+    lblFloppyErase = MakeLabel(this, "lblFloppyErase", tr(" * Floppy should be blank."), false);
     SetForeColor(lblFloppyErase, kDarkRed);
 
-    lblCopyMsg = MakeLabel(this, "lblCopyMsg", QStringLiteral("Working ..."));
+    lblCopyMsg = MakeLabel(this, "lblCopyMsg", tr("Working ..."));
     SetForeColor(lblCopyMsg, kDarkBlue);
     QSizePolicy keepPlace = lblCopyMsg->sizePolicy();
     keepPlace.setRetainSizeWhenHidden(true); // the buttons stay where they are
     lblCopyMsg->setSizePolicy(keepPlace);
     lblCopyMsg->hide();
 
-    cmdCopy = new QPushButton(QStringLiteral("&Copy"), this);
+    cmdCopy = new QPushButton(tr("&Copy"), this);
     cmdCopy->setObjectName(QStringLiteral("cmdCopy"));
     QFont bold = cmdCopy->font();
     bold.setBold(true);
     cmdCopy->setFont(bold);
     cmdCopy->setAutoDefault(false);
-    cmdClose = new QPushButton(QStringLiteral("C&lose"), this);
+    cmdClose = new QPushButton(tr("C&lose"), this);
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
     cmdClose->setAutoDefault(false);
     connect(cmdCopy, &QPushButton::clicked, this, &frmEarlierPackages::cmdCopy_Click);
@@ -140,7 +140,7 @@ void frmEarlierPackages::fillList(const QString& repository)
             item->setText(NameColumn, package.name);
             item->setData(NameColumn, PathRole, package.path);
             item->setText(MadeColumn, locale.toString(package.made, QLocale::ShortFormat));
-            item->setText(SizeColumn, locale.toString(package.size) + QStringLiteral(" bytes"));
+            item->setText(SizeColumn, tr("%1 bytes").arg(locale.toString(package.size)));
             item->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
             item->setText(ContentsColumn, Contents(package));
         }
@@ -186,7 +186,7 @@ void frmEarlierPackages::cmdCopy_Click()
     });
 
     SetForeColor(lblCopyMsg, kDarkBlue);
-    SetCaption(lblCopyMsg, QStringLiteral("Working ..."));
+    SetCaption(lblCopyMsg, tr("Working ..."));
     lblCopyMsg->show();
     EventPump::DoEvents();
 

@@ -1,12 +1,14 @@
 #include "wizard/mdlDatabase.h"
 
-#include "wizard/InstallationCheck.h"
-#include "wizard/ReportError.h"
-#include "wizard/mdlGlobal.h"
 #include "platform/EventPump.h"
 #include "platform/FileSystem.h"
 #include "platform/SettingNames.h"
 #include "platform/SettingsStore.h"
+#include "wizard/InstallationCheck.h"
+#include "wizard/ReportError.h"
+#include "wizard/mdlGlobal.h"
+
+#include <QCoreApplication>
 
 namespace mdlDatabase {
 
@@ -50,13 +52,14 @@ bool LocateDataFiles(IStartupView& view)
 
         bool failed = false;
         if (!packageDirectory) {
-            view.SetErrMsgCaption(
-                QStringLiteral("Application's directory structure is invalid. Cannot process "
-                               "student information and test scores."));
+            view.SetErrMsgCaption(QCoreApplication::translate(
+                "mdlDatabase", "Application's directory structure is invalid. Cannot "
+                               "process student information and test scores."));
             failed = true;
         }
         if (!failed && FileSystem::Dir(strLocalPath + QStringLiteral("dbLocal.mdb")).isEmpty()) {
-            view.SetErrMsgCaption(QStringLiteral(
+            view.SetErrMsgCaption(QCoreApplication::translate(
+                "mdlDatabase",
                 "Local database containing student records was not found. Click Exit, make sure "
                 "dbLocal.mdb is at the location shown below, and then run application again."));
             view.SetPathNameCaption(strLocalPath);
@@ -64,7 +67,8 @@ bool LocateDataFiles(IStartupView& view)
         }
         if (!failed &&
             FileSystem::Dir(strPackagePath + QStringLiteral("dbDistribute.mdb")).isEmpty()) {
-            view.SetErrMsgCaption(QStringLiteral(
+            view.SetErrMsgCaption(QCoreApplication::translate(
+                "mdlDatabase",
                 "Package database file was not found. Click Exit, make sure dbDistribute.mdb is "
                 "at the location shown below, and then run application again."));
             view.SetPathNameCaption(strPackagePath);

@@ -7,6 +7,7 @@
 #include "wizard/WizardLog.h"
 #include "wizard/mdlGlobal.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLockFile>
 
@@ -38,13 +39,14 @@ bool HoldSite()
         lock->setStaleLockTime(0);
         if (!lock->tryLock(0)) {
             if (lock->error() != QLockFile::LockFailedError)
-                throw AppError(
-                    ErrNo::PathFileAccessError,
-                    QStringLiteral("Could not create the lock file in '%1'.").arg(strTempPath));
-            const QChar cr(13);
-            MessageBox::MsgBox(QStringLiteral("Another QTM Database Assistant Wizard is already "
-                                              "working on this site.") +
-                                   cr + cr + QStringLiteral("Click 'OK' to exit program."),
+                throw AppError(ErrNo::PathFileAccessError,
+                               QCoreApplication::translate(
+                                   "mdlDatabase", "Could not create the lock file in '%1'.")
+                                   .arg(strTempPath));
+            MessageBox::MsgBox(QCoreApplication::translate(
+                                   "mdlDatabase", "Another QTM Database Assistant Wizard is "
+                                                  "already working on this site.\r\r"
+                                                  "Click 'OK' to exit program."),
                                MessageBox::vbExclamation, MessageBox::AppTitle);
             ProcessEnd::EndNow(1);
         }
