@@ -321,6 +321,14 @@ void FileCopyNew(const QString& source, const QString& destination)
     removeWork.dismiss();
 }
 
+QString WorkDirectory(const QString& directory)
+{
+    const QString work = directory + QStringLiteral("/.qtm-unfinished");
+    if (::mkdir(native(work).constData(), S_IRWXU) != 0 && errno != EEXIST)
+        FileErrors::RaiseDestination(errno);
+    return work;
+}
+
 QString CopyToWorkFile(const QString& source, const QString& directory)
 {
     Fd in(openSource(source));

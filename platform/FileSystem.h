@@ -69,6 +69,12 @@ void FileCopyNew(const QString& source, const QString& destination);
 inline constexpr char WorkFilePrefix[] = ".qtm-unfinished-";
 bool IsWorkFileName(const char* name);
 
+// The directory of the work files made for files of directory: a hidden
+// subdirectory of the program's own (".qtm-unfinished"), made owner-only
+// when missing. Only it is read to find the work files a cut-short run left,
+// however many files directory holds.
+QString WorkDirectory(const QString& directory);
+
 // Makes a new work file in directory holding the bytes of the closed file
 // source, readable and writable by its owner only, and returns its path. It
 // is not flushed: nobody else relies on it. A failed copy leaves no file.
@@ -85,7 +91,7 @@ void PublishWorkFile(const QString& workFile, const QString& destination);
 
 // Removes the work files that directory holds, left there by runs that were
 // cut short; any other file is left alone. A file that cannot be removed is
-// logged.
+// logged; a directory that does not exist holds none.
 void RemoveWorkFiles(const QString& directory);
 
 // Deletes a file (53 when absent).

@@ -170,7 +170,7 @@ void TestCrashSafety::killWhileThePackageIsFilled()
             if (!filling)
                 return false;
             workFiles =
-                QDir(repository)
+                QDir(repository + QStringLiteral("/.qtm-unfinished"))
                     .entryList({QStringLiteral(".qtm-unfinished-*")}, QDir::Files | QDir::Hidden);
             return true;
         },

@@ -1,10 +1,10 @@
 #include "ScratchMount.h"
 #include "TestSupport.h"
 
-#include "runtime/AppError.h"
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
 #include "platform/SettingsStore.h"
+#include "runtime/AppError.h"
 
 #include <QtTest>
 #include <functional>

@@ -573,7 +573,9 @@ void TestPackaging::busySiteMakesBeginWait()
         QVERIFY2(LastMessage().contains(" 3260  "), qPrintable(LastMessage()));
         QCOMPARE(progress.waiting, QList<bool>{true});
         writer.reset();
-        QCOMPARE(QDir(site.repository()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(site.repository())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
         QCOMPARE(Sql::Count(site.localDb(), "tblTransactionLog"), 0);
         return;
     }
@@ -582,6 +584,9 @@ void TestPackaging::busySiteMakesBeginWait()
     QCOMPARE(progress.waiting, (QList<bool>{true, false}));
     QVERIFY(mdlDatabase::WriteTransactionLog());
     QCOMPARE(Sql::Count(strPackagePath, "tblCandidate"), 3); // not the one added meanwhile
+    // The work file has become the package.
+    QCOMPARE(QDir(site.repository() + "/.qtm-unfinished").entryList(QDir::Files | QDir::Hidden),
+             QStringList());
     QCOMPARE(Sql::Rows(site.localDb(), "SELECT cand_id_end, test_id_end, qtm_id_end FROM "
                                        "tblTransactionLog"),
              QStringList{"3|2|1"});
@@ -621,7 +626,9 @@ void TestPackaging::localDatabaseReplacedWhileWaiting()
     mdlGlobal::Reset();
     QCOMPARE(FileHash(old), before);
     QCOMPARE(Sql::Count(site.localDb(), "tblTransactionLog"), 0);
-    QCOMPARE(QDir(site.repository()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(
+        QDir(site.repository()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList());
 }
 
 int main(int argc, char** argv)

@@ -106,9 +106,10 @@ void OpenPackage()
     QString work;
     try {
         // The package is filled while nobody else sees it: a copy of the
-        // template under a hidden name of the wizard's own in the archive. It
+        // template in the archive's hidden work directory. It
         // gets its dated name once it is complete (ArchivePackage).
-        work = FileSystem::CopyToWorkFile(strPackagePath, ArchiveWithRoomToday());
+        work = FileSystem::CopyToWorkFile(strPackagePath,
+                                          FileSystem::WorkDirectory(ArchiveWithRoomToday()));
         dbDistribute = wsMain->OpenWorkDatabase(work);
         rsPkgCandidate = dbDistribute->OpenRecordset(QStringLiteral("SELECT * FROM tblCandidate;"),
                                                      Dao::dbOpenDynaset);

@@ -15,12 +15,13 @@ namespace mdlDatabase {
 
 namespace {
 
-// A package being made is a work file of the wizard's own in the archive
-// (".qtm-unfinished-Xy12Zq") until it is complete; a run that was killed
-// leaves it behind. Nothing else there is touched.
+// A package being made is a work file of the wizard's own in the archive's
+// work directory (".qtm-unfinished/.qtm-unfinished-Xy12Zq") until it is
+// complete; a run that was killed leaves it behind. Only that directory is
+// read, and nothing else is touched.
 void RemoveUnfinishedPackages(const QString& repository)
 {
-    FileSystem::RemoveWorkFiles(repository);
+    FileSystem::RemoveWorkFiles(repository + QStringLiteral("/.qtm-unfinished"));
 }
 
 } // namespace

@@ -45,8 +45,8 @@ QString ArchiveWithRoomToday();
 // replaced: one taken meanwhile passes to the next letter.
 bool ArchivePackage(QString& path);
 
-// Makes the package as a work file in the archive (a copy of the template
-// under a hidden name of the program's own) and opens it as dbDistribute
+// Makes the package as a work file in the archive's work directory (a copy
+// of the template under a hidden name of the program's own) and opens it as dbDistribute
 // with its two tables.
 void OpenPackage();
 
