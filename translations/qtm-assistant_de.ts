@@ -616,6 +616,10 @@
         <source>Packaging progress</source>
         <translation>Fortschritt der Paketerstellung</translation>
     </message>
+    <message>
+        <source>Waiting for the site&apos;s database ...</source>
+        <translation>Warte auf die Datenbank des Standorts ...</translation>
+    </message>
 </context>
 <context>
     <name>mdlDatabase</name>

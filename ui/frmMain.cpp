@@ -840,3 +840,8 @@ void frmMain::SetProgressValue(int value)
         prgProgress->repaint();
     m_sinceRepaint.restart();
 }
+
+void frmMain::ShowWaitingForSite(bool waiting)
+{
+    lblWorking->setText(waiting ? tr("Waiting for the site's database ...") : tr("Working ..."));
+}

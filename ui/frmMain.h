@@ -77,6 +77,7 @@ public:
     void SetProgressMax(int value) override;
     void SetProgressMin(int value) override;
     void SetProgressValue(int value) override;
+    void ShowWaitingForSite(bool waiting) override;
 
 protected:
     void changeEvent(QEvent* event) override;
