@@ -77,23 +77,13 @@ void MemberKeys::addStored(const QVariant& value)
     m_numbers.push_back(WholeNumber(value).value_or(0));
 }
 
-void MemberKeys::finish(bool descending, bool keepOrder)
+void MemberKeys::finish()
 {
     const size_t n = m_numbers.size();
     m_whole = n;
-    m_descending = false;
-    m_sorted = true;
-    if (keepOrder) {
-        // Rowids: integers, each once.
-        m_sorted = std::is_sorted(m_numbers.begin(), m_numbers.end());
-        return;
-    }
-    m_descending = descending;
     if (m_stored.empty()) {
         if (!std::is_sorted(m_numbers.begin(), m_numbers.end()))
             std::sort(m_numbers.begin(), m_numbers.end());
-        if (descending)
-            std::reverse(m_numbers.begin(), m_numbers.end());
         return;
     }
 
@@ -112,8 +102,6 @@ void MemberKeys::finish(bool descending, bool keepOrder)
             return whole[a] > whole[b];
         return whole[a] && m_numbers[a] < m_numbers[b];
     });
-    if (descending)
-        std::reverse(order.begin(), order.end());
 
     std::vector<char> stored(n, 0);
     for (const auto& entry : m_stored)
@@ -143,7 +131,7 @@ qint64 MemberKeys::storedIndex(size_t pos) const
 
 bool MemberKeys::isWhole(size_t pos) const
 {
-    return m_descending ? pos >= size() - m_whole : pos < m_whole;
+    return pos < m_whole;
 }
 
 QVariant MemberKeys::key(size_t pos) const
@@ -154,8 +142,6 @@ QVariant MemberKeys::key(size_t pos) const
 
 qint64 MemberKeys::occurrence(size_t pos) const
 {
-    if (!m_sorted)
-        return 0; // rowids: each once
     const QVariant self = key(pos);
     qint64 count = 0;
     for (size_t q = pos; q-- > 0;) {

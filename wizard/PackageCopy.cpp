@@ -111,10 +111,8 @@ void OpenPackage()
         work = FileSystem::CopyToWorkFile(strPackagePath,
                                           FileSystem::WorkDirectory(ArchiveWithRoomToday()));
         dbDistribute = wsMain->OpenWorkDatabase(work);
-        rsPkgCandidate = dbDistribute->OpenRecordset(QStringLiteral("SELECT * FROM tblCandidate;"),
-                                                     Dao::dbOpenDynaset);
-        rsPkgTest = dbDistribute->OpenRecordset(QStringLiteral("SELECT * FROM tblTest;"),
-                                                Dao::dbOpenDynaset);
+        rsPkgCandidate = dbDistribute->OpenTable(QStringLiteral("tblCandidate"));
+        rsPkgTest = dbDistribute->OpenTable(QStringLiteral("tblTest"));
     } catch (const AppError& error) {
         RemoveWorkFile(work);
         ReportError(error);

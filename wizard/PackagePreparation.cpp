@@ -100,7 +100,7 @@ bool CompactPackageTemplate()
                 FileSystem::Kill(leftover);
         }
         // The compacted copy is flushed once, by the compaction.
-        Engine().CompactDatabase(source, destination, Dao::dbVersion30);
+        Engine().CompactDatabase(source, destination);
         EventPump::DoEvents();
         ReplaceFile(destination, source, true);
         return true;
