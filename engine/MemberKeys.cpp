@@ -1,19 +1,12 @@
 #include "engine/MemberKeys.h"
 
+#include "runtime/VariantConvert.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
 
 namespace {
-
-std::optional<qint64> WholeFromDouble(double value)
-{
-    // 2^63 is the first double beyond the range.
-    if (!std::isfinite(value) || std::floor(value) != value || value < -9223372036854775808.0 ||
-        value >= 9223372036854775808.0)
-        return std::nullopt;
-    return qint64(value);
-}
 
 bool SameValue(const QVariant& a, const QVariant& b)
 {
@@ -22,59 +15,10 @@ bool SameValue(const QVariant& a, const QVariant& b)
 
 } // namespace
 
-std::optional<qint64> WholeNumber(const QVariant& value)
-{
-    if (!value.isValid() || value.isNull())
-        return std::nullopt;
-    switch (value.typeId()) {
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-        return value.toLongLong();
-    case QMetaType::Double:
-        return WholeFromDouble(value.toDouble());
-    case QMetaType::QString: {
-        const QString text = value.toString().trimmed();
-        bool ok = false;
-        const qint64 integer = text.toLongLong(&ok);
-        if (ok)
-            return integer;
-        const double real = text.toDouble(&ok);
-        return ok ? WholeFromDouble(real) : std::nullopt;
-    }
-    default:
-        return std::nullopt;
-    }
-}
-
-std::optional<double> NumericValue(const QVariant& value)
-{
-    if (!value.isValid() || value.isNull())
-        return std::nullopt;
-    switch (value.typeId()) {
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-        return double(value.toLongLong());
-    case QMetaType::Double:
-        return std::isnan(value.toDouble()) ? std::nullopt
-                                            : std::optional<double>(value.toDouble());
-    case QMetaType::QString: {
-        const QString text = value.toString().trimmed();
-        bool ok = false;
-        const qint64 integer = text.toLongLong(&ok);
-        if (ok)
-            return double(integer);
-        const double real = text.toDouble(&ok);
-        return ok && !std::isnan(real) ? std::optional<double>(real) : std::nullopt;
-    }
-    default:
-        return std::nullopt;
-    }
-}
-
 void MemberKeys::addStored(const QVariant& value)
 {
     m_stored.emplace_back(m_numbers.size(), value);
-    m_numbers.push_back(WholeNumber(value).value_or(0));
+    m_numbers.push_back(ReadNumber(value).whole.value_or(0));
 }
 
 void MemberKeys::finish()
@@ -92,7 +36,7 @@ void MemberKeys::finish()
     std::vector<char> whole(n, 1);
     std::vector<QVariant> values(n);
     for (const auto& [pos, value] : m_stored) {
-        whole[pos] = WholeNumber(value).has_value();
+        whole[pos] = ReadNumber(value).whole.has_value();
         values[pos] = value;
     }
     std::vector<size_t> order(n);

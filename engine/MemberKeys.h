@@ -17,16 +17,6 @@
 #include <utility>
 #include <vector>
 
-// The whole number a stored id stands for: an integer; a real without a
-// fraction; a text that reads as such a number (blanks around it allowed).
-// Nothing for a fraction, a number beyond 64 bits, a text that is no number,
-// a blob or Null.
-std::optional<qint64> WholeNumber(const QVariant& value);
-
-// The numeric value of a stored id, for comparing it with a mark; nothing for
-// a value that is no number at all (a blob, Null, a text such as "abc").
-std::optional<double> NumericValue(const QVariant& value);
-
 class MemberKeys
 {
 public:

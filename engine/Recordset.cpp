@@ -1,6 +1,7 @@
 #include "engine/DaoEngine.h"
 
 #include "runtime/AppError.h"
+#include "runtime/VariantConvert.h"
 
 #include "engine/DaoErrors.h"
 #include "engine/MemberInsert.h"
@@ -131,7 +132,7 @@ struct Recordset::Impl
             const QVariant id = StoredKey(stmt, 0);
             // A number compares with the mark; anything else is kept, to be
             // refused by whoever needs it as a number.
-            const std::optional<double> number = NumericValue(id);
+            const std::optional<double> number = ReadNumber(id).number;
             if (mark && number && *number <= double(*mark))
                 continue;
             members.addStored(id);

@@ -1,5 +1,7 @@
 #include "ui/frmEarlierPackages.h"
 
+#include "runtime/VbConvert.h"
+
 #include "platform/EventPump.h"
 #include "platform/MessageBox.h"
 #include "runtime/AppError.h"
@@ -229,8 +231,8 @@ void frmEarlierPackages::cmdCopy_Click()
     if (outcome.result == FloppyCopy::CopyResult::Copied) {
         SetForeColor(lblCopyMsg, kBlue);
         const QString removal = FloppyCopy::RemovalMessage(outcome);
-        SetCaption(lblCopyMsg, FloppyCopy::CopiedMessage() +
-                                   (removal.isEmpty() ? QString() : QChar(13) + removal));
+        SetCaption(lblCopyMsg,
+                   FloppyCopy::CopiedMessage() + (removal.isEmpty() ? QString() : vbCr + removal));
         return;
     }
     MessageBox::MsgBox(FloppyCopy::CopyMessage(outcome), MessageBox::vbExclamation,

@@ -9,29 +9,15 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QScopeGuard>
-#include <filesystem>
-#include <system_error>
 
 namespace mdlDatabase {
-
-namespace {
-// Both paths lead to one file (the same device and inode, after links).
-bool SameFile(const QString& first, const QString& second)
-{
-    std::error_code error;
-    return std::filesystem::equivalent(
-               std::filesystem::path(QFile::encodeName(first).toStdString()),
-               std::filesystem::path(QFile::encodeName(second).toStdString()), error) &&
-           !error;
-}
-} // namespace
 
 bool PrepareDatabases()
 {
     using namespace mdlGlobal;
     // A template that is the local database itself (a link to it) would have
     // the site's own rows deleted: it is a template in the wrong format.
-    if (SameFile(strPackagePath, strLocalPath))
+    if (FileSystem::SameFile(strPackagePath, strLocalPath))
         ReportError(AppError(ErrNo::DbNoSuchTable,
                              QStringLiteral("The package template '%1' is the local database '%2'.")
                                  .arg(strPackagePath, strLocalPath)),
