@@ -119,11 +119,8 @@ public:
     // members of its own. 3078 when there is no such table.
     std::shared_ptr<Recordset> OpenTable(const QString& table);
 
-    // Groups the following updates into one transaction; CommitTrans makes
-    // them durable (on disk when it returns), Rollback drops them. A
-    // transaction does not nest.
-    void BeginTrans();
-    void CommitTrans();
+    // Drops the open transaction (a Transaction's, or one begun by
+    // TryBeginWrite).
     void Rollback();
     bool InTransaction() const;
 
@@ -150,11 +147,16 @@ public:
     bool IsOpen() const;
 
 private:
+    friend class Transaction;
+    void BeginTrans();
+    void CommitTrans();
+
     std::shared_ptr<Connection> m_connection;
 };
 
-// A transaction for a scope: begun when made, rolled back when it goes
-// unless Commit was called.
+// A transaction for a scope: begun when made (3251 inside another one),
+// rolled back when it goes unless committed. Commit makes the changes durable
+// (on disk when it returns).
 class Transaction
 {
 public:

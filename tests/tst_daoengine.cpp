@@ -441,7 +441,7 @@ private Q_SLOTS:
         QCOMPARE(errorOf([&] { db->HasRows("tblNone"); }).Number(), ErrNo::DbNoSuchTable);
         // A transaction does not nest.
         Transaction outer(*db);
-        QCOMPARE(errorOf([&] { db->BeginTrans(); }).Number(), 3251);
+        QCOMPARE(errorOf([&] { Transaction inner(*db); }).Number(), 3251);
     }
 
     void updateNeedsAddNewAndTransactionsGroupRows()
@@ -452,7 +452,7 @@ private Q_SLOTS:
         auto rs = db->OpenTable("tblTest");
         QCOMPARE(errorOf([&] { rs->Update(); }).Number(), ErrNo::DbUpdateWithoutAddNew);
         QCOMPARE(errorOf([&] { rs->Collect("score", 1); }).Number(), ErrNo::DbUpdateWithoutAddNew);
-        QCOMPARE(errorOf([&] { db->CommitTrans(); }).Number(), ErrNo::DbNoTransaction);
+        QCOMPARE(errorOf([&] { db->Rollback(); }).Number(), ErrNo::DbNoTransaction);
 
         auto add = [&](int score) {
             rs->AddNew();
@@ -460,15 +460,19 @@ private Q_SLOTS:
             rs->Update();
         };
         Sql::Connection other(file);
-        db->BeginTrans();
-        add(1);
-        add(2);
-        db->Rollback();
+        {
+            Transaction dropped(*db); // rolled back when it goes
+            add(1);
+            add(2);
+        }
         QCOMPARE(other.text("SELECT count(*) FROM tblTest"), "0");
-        db->BeginTrans();
-        add(3);
-        add(4);
-        db->CommitTrans();
+        {
+            Transaction kept(*db);
+            add(3);
+            add(4);
+            kept.Commit();
+            QCOMPARE(errorOf([&] { kept.Commit(); }).Number(), ErrNo::DbNoTransaction);
+        }
         QCOMPARE(other.text("SELECT group_concat(score) FROM tblTest"), "3,4");
         add(5); // outside a transaction: stored at once
         QCOMPARE(other.text("SELECT count(*) FROM tblTest"), "3");
@@ -530,7 +534,7 @@ private Q_SLOTS:
         auto rs = db->OpenRowsAbove("tblTest", "test_id");
         rs->MoveFirst();
         rs->MoveNext(); // a walk under way
-        db->BeginTrans();
+        Transaction open(*db);
         rs->AddNew();
         rs->Collect("score", 1);
         rs->Update();
@@ -703,16 +707,20 @@ private Q_SLOTS:
         auto to = package->OpenTable("dst");
         Sql::Connection other(target);
 
-        package->BeginTrans();
-        QCOMPARE(to->AppendFrom(*from, copyColumns(ColumnCopy::AsRead)), 5);
-        QCOMPARE(other.text("SELECT count(*) FROM dst"), "0");
-        package->CommitTrans();
+        {
+            Transaction kept(*package);
+            QCOMPARE(to->AppendFrom(*from, copyColumns(ColumnCopy::AsRead)), 5);
+            QCOMPARE(other.text("SELECT count(*) FROM dst"), "0");
+            kept.Commit();
+        }
         QCOMPARE(other.text("SELECT count(*) FROM dst"), "5");
         QCOMPARE(attachedFiles(*package), "main");
 
-        package->BeginTrans();
-        to->AppendFrom(*from, copyColumns(ColumnCopy::AsRead));
-        package->Rollback();
+        {
+            Transaction dropped(*package);
+            to->AppendFrom(*from, copyColumns(ColumnCopy::AsRead));
+            package->Rollback();
+        }
         QCOMPARE(other.text("SELECT count(*) FROM dst"), "5");
         QCOMPARE(attachedFiles(*package), "main");
 
