@@ -44,9 +44,15 @@ struct EarlierWindow
         SettingsStore::SaveSetting("QTM Assistant", "Drives", "A", driveA);
         SettingsStore::SaveSetting("QTM Assistant", "Drives", "B", env.path("no-drive-b"));
         Drives::setFstabPath(env.path("fstab")); // no mount points
+        open();
+    }
+    void open()
+    {
         form = std::make_unique<frmEarlierPackages>(site.repository() + "/");
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        // Every package listed and read.
+        QTRY_VERIFY_WITH_TIMEOUT(!form->Filling(), 30000);
     }
     ~EarlierWindow() { Drives::setFstabPath(QString()); }
 
@@ -178,12 +184,15 @@ void TestEarlierWindow::failureThenRetryAndAnotherPackage()
     QCOMPARE(MessageBox::history().size(), 1);
     QVERIFY(QFile::exists(w.driveA + "/December052026a.mdb"));
 
-    // An unreadable package is copied as it is: the copy is checked
-    // against it, not its contents.
+    // A package that cannot be read is never sent.
     QTest::keyClick(w.list(), Qt::Key_Down);
+    QCOMPARE(w.selected(), QString("December032026a.mdb"));
     w.copy("A");
-    QCOMPARE(FileHash(w.driveA + "/December032026a.mdb"),
-             FileHash(w.site.repository() + "/December032026a.mdb"));
+    QCOMPARE(MessageBox::history().size(), 2);
+    QVERIFY2(LastMessage().startsWith("The package December032026a.mdb cannot be read (not a "
+                                      "database), so it must not be sent."),
+             qPrintable(LastMessage()));
+    QVERIFY(!QFile::exists(w.driveA + "/December032026a.mdb"));
     QCOMPARE(DirectorySnapshot(w.site.repository()), archive);
 }
 

@@ -19,6 +19,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -29,12 +30,21 @@ enum Column
     MadeColumn,
     SizeColumn,
     ContentsColumn,
+    NoteColumn,
     ColumnCount
 };
 constexpr int PathRole = Qt::UserRole;
+constexpr int IndexRole = Qt::UserRole + 1;
+// Rows added to the list in one turn of the event loop.
+constexpr int kRowsPerTurn = 500;
+
+const QString kNotLogged = QStringLiteral("not logged: its rows were packaged again");
+const QString kTooLarge = QStringLiteral("too large for a floppy");
 
 QString Contents(const mdlDatabase::EarlierPackage& package)
 {
+    if (!package.counted)
+        return QStringLiteral("reading ...");
     if (!package.candidates || !package.tests)
         return QStringLiteral("cannot be read");
     const QLocale locale;
@@ -44,6 +54,18 @@ QString Contents(const mdlDatabase::EarlierPackage& package)
            (candidates == 1 ? QStringLiteral(" candidate, ") : QStringLiteral(" candidates, ")) +
            locale.toString(tests) +
            (tests == 1 ? QStringLiteral(" test") : QStringLiteral(" tests"));
+}
+
+QString Note(const mdlDatabase::EarlierPackage& package)
+{
+    QStringList notes;
+    if (package.counted && !package.problem.isEmpty())
+        notes << package.problem;
+    if (package.notLogged)
+        notes << kNotLogged;
+    if (package.tooLarge())
+        notes << kTooLarge;
+    return notes.join(QStringLiteral("; "));
 }
 } // namespace
 
@@ -60,7 +82,8 @@ frmEarlierPackages::frmEarlierPackages(const QString& repository, QWidget* paren
     lstPackages->setAccessibleName(QStringLiteral("Packages in the archive"));
     lstPackages->setColumnCount(ColumnCount);
     lstPackages->setHeaderLabels({QStringLiteral("Package"), QStringLiteral("Made"),
-                                  QStringLiteral("Size"), QStringLiteral("Contents")});
+                                  QStringLiteral("Size"), QStringLiteral("Contents"),
+                                  QStringLiteral("Note")});
     lstPackages->setRootIsDecorated(false);
     lstPackages->setUniformRowHeights(true);
     lstPackages->setAllColumnsShowFocus(true);
@@ -69,6 +92,7 @@ frmEarlierPackages::frmEarlierPackages(const QString& repository, QWidget* paren
 
     lblNoPackages = MakeLabel(this, "lblNoPackages",
                               QStringLiteral("There are no packages in the archive."), false);
+    lblNoPackages->setAlignment(Qt::AlignCenter);
     lblNoPackages->hide();
 
     lblLetterPrompt =
@@ -113,7 +137,7 @@ frmEarlierPackages::frmEarlierPackages(const QString& repository, QWidget* paren
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblPackages);
     layout->addWidget(lstPackages, 1);
-    layout->addWidget(lblNoPackages);
+    layout->addWidget(lblNoPackages, 1); // in the list's place when there is none
     layout->addLayout(letterRow);
     layout->addLayout(buttonRow);
 
@@ -121,43 +145,144 @@ frmEarlierPackages::frmEarlierPackages(const QString& repository, QWidget* paren
     setTabOrder(txtDriveLetter, cmdCopy);
     setTabOrder(cmdCopy, cmdClose);
 
+    // Room for the widest texts the columns hold, without measuring every
+    // row of a large archive.
+    const QFontMetrics metrics = lstPackages->fontMetrics();
+    const QLocale locale;
+    const int padding = metrics.horizontalAdvance(u'W') * 2;
+    const QString widest[ColumnCount] = {
+        QStringLiteral("September302026z.mdb"),
+        locale.toString(QDateTime(QDate(2026, 12, 31), QTime(23, 59)), QLocale::ShortFormat),
+        locale.toString(qint64(99999999)) + QStringLiteral(" bytes"),
+        locale.toString(qint64(999999)) + QStringLiteral(" candidates, ") +
+            locale.toString(qint64(999999)) + QStringLiteral(" tests"),
+        kNotLogged};
+    for (int column = 0; column < ColumnCount; ++column)
+        lstPackages->header()->resizeSection(column,
+                                             metrics.horizontalAdvance(widest[column]) + padding);
+
     m_inputDropper = new InputDropper(this);
-    fillList(repository);
+    m_repository = repository;
+    // Listed once the window shows.
+    QTimer::singleShot(0, this, &frmEarlierPackages::listNames);
     connect(lstPackages, &QTreeWidget::itemSelectionChanged, this,
             &frmEarlierPackages::lstPackages_SelectionChanged);
     resize(Px(this, 9600), Px(this, 5400));
 }
 
-frmEarlierPackages::~frmEarlierPackages() = default;
+frmEarlierPackages::~frmEarlierPackages()
+{
+    stopReading();
+}
 
-void frmEarlierPackages::fillList(const QString& repository)
+void frmEarlierPackages::stopReading()
+{
+    m_cancel = true;
+    if (m_reader.joinable())
+        m_reader.join();
+}
+
+void frmEarlierPackages::listNames()
 {
     try {
-        const QLocale locale;
-        const auto packages = mdlDatabase::ListEarlierPackages(repository);
-        for (const mdlDatabase::EarlierPackage& package : packages) {
-            auto* item = new QTreeWidgetItem(lstPackages);
-            item->setText(NameColumn, package.name);
-            item->setData(NameColumn, PathRole, package.path);
-            item->setText(MadeColumn, locale.toString(package.made, QLocale::ShortFormat));
-            item->setText(SizeColumn, locale.toString(package.size) + QStringLiteral(" bytes"));
-            item->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
-            item->setText(ContentsColumn, Contents(package));
-        }
-        for (int column = 0; column < ColumnCount; ++column)
-            lstPackages->resizeColumnToContents(column);
-        if (packages.isEmpty()) {
+        m_packages = mdlDatabase::ListPackageNames(m_repository);
+        if (m_packages.isEmpty()) {
+            lstPackages->hide();
             lblNoPackages->show();
             cmdCopy->setEnabled(false);
-            txtDriveLetter->setFocus(Qt::OtherFocusReason);
-        } else {
-            lstPackages->setCurrentItem(lstPackages->topLevelItem(0));
-            lstPackages->setFocus(Qt::OtherFocusReason);
+            cmdClose->setFocus(Qt::OtherFocusReason);
+            m_filling = false;
+            emit listFilled();
+            return;
         }
+        addRows(0);
+        lstPackages->setCurrentItem(lstPackages->topLevelItem(0));
+        lstPackages->setFocus(Qt::OtherFocusReason);
         txtDriveLetter->setSelection(0, 1);
     } catch (const AppError& error) {
         ReportError(error);
     }
+}
+
+void frmEarlierPackages::addRows(int from)
+{
+    const QLocale locale;
+    const int to = std::min<int>(from + kRowsPerTurn, m_packages.size());
+    QList<QTreeWidgetItem*> items;
+    for (int i = from; i < to; ++i) {
+        const mdlDatabase::EarlierPackage& package = m_packages[i];
+        auto* item = new QTreeWidgetItem;
+        item->setText(NameColumn, package.name);
+        item->setData(NameColumn, PathRole, package.path);
+        item->setData(NameColumn, IndexRole, i);
+        item->setText(MadeColumn, package.madeTime
+                                      ? locale.toString(package.made, QLocale::ShortFormat)
+                                      : locale.toString(package.made.date(), QLocale::ShortFormat));
+        item->setText(SizeColumn, locale.toString(package.size) + QStringLiteral(" bytes"));
+        item->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
+        item->setText(ContentsColumn, Contents(package));
+        item->setText(NoteColumn, Note(package));
+        items << item;
+    }
+    lstPackages->addTopLevelItems(items);
+    if (to < m_packages.size())
+        QTimer::singleShot(0, this, [this, to] { addRows(to); });
+    else
+        startReading();
+}
+
+void frmEarlierPackages::startReading()
+{
+    // The thread works on its own copy of the list and its own connections;
+    // what it finds comes back through the event loop. Closing the window
+    // stops it.
+    QList<mdlDatabase::EarlierPackage> packages = m_packages;
+    const QString local = mdlDatabase::LocalDatabaseOf(m_repository);
+    m_reader = std::thread([this, packages, local]() mutable {
+        for (int i = 0; i < packages.size() && !m_cancel; ++i) {
+            mdlDatabase::CountPackage(packages[i], &m_cancel);
+            QMetaObject::invokeMethod(
+                this, [this, i, package = packages[i]] { packageRead(i, package); },
+                Qt::QueuedConnection);
+        }
+        if (m_cancel)
+            return;
+        const QSet<QString> unlogged = mdlDatabase::UnloggedPackages(packages, local, &m_cancel);
+        if (m_cancel)
+            return;
+        QMetaObject::invokeMethod(
+            this, [this, unlogged] { unloggedFound(unlogged); }, Qt::QueuedConnection);
+    });
+}
+
+void frmEarlierPackages::packageRead(int index, const mdlDatabase::EarlierPackage& package)
+{
+    m_packages[index] = package;
+    showRow(index);
+}
+
+void frmEarlierPackages::unloggedFound(const QSet<QString>& names)
+{
+    for (int i = 0; i < m_packages.size(); ++i) {
+        if (names.contains(m_packages[i].name)) {
+            m_packages[i].notLogged = true;
+            showRow(i);
+        }
+    }
+    m_logChecked = true;
+    if (m_reader.joinable())
+        m_reader.join(); // its last word was this
+    m_filling = false;
+    emit listFilled();
+}
+
+void frmEarlierPackages::showRow(int index)
+{
+    QTreeWidgetItem* item = lstPackages->topLevelItem(index);
+    if (!item)
+        return;
+    item->setText(ContentsColumn, Contents(m_packages[index]));
+    item->setText(NoteColumn, Note(m_packages[index]));
 }
 
 QString frmEarlierPackages::SelectedPackagePath() const
@@ -177,6 +302,40 @@ void frmEarlierPackages::cmdCopy_Click()
 {
     const QTreeWidgetItem* item = lstPackages->currentItem();
     if (m_running || !item)
+        return;
+    const QChar cr(13);
+    const mdlDatabase::EarlierPackage& package = m_packages.at(item->data(NameColumn, IndexRole).toInt());
+    // Only what can be read, and what is meant to be sent, goes to ZVK.
+    if (!package.counted || !m_logChecked) {
+        MessageBox::MsgBox(QStringLiteral("The archive is still being checked.") + cr +
+                               QStringLiteral("Try again in a moment."),
+                           MessageBox::vbExclamation, MessageBox::AppTitle);
+        return;
+    }
+    if (!package.readable()) {
+        MessageBox::MsgBox(QStringLiteral("The package ") + package.name +
+                               QStringLiteral(" cannot be read (") + package.problem +
+                               QStringLiteral("), so it must not be sent.") + cr +
+                               QStringLiteral("Choose another package."),
+                           MessageBox::vbExclamation, MessageBox::AppTitle);
+        return;
+    }
+    if (package.notLogged &&
+        MessageBox::MsgBox(QStringLiteral("The package ") + package.name +
+                               QStringLiteral(" was never entered in the transaction log: its "
+                                              "rows were packaged again, and ZVK would get them "
+                                              "twice.") +
+                               cr + cr + QStringLiteral("Copy it all the same?"),
+                           MessageBox::vbYesNo + MessageBox::vbExclamation,
+                           MessageBox::AppTitle) != MessageBox::vbYes)
+        return;
+    if (package.tooLarge() &&
+        MessageBox::MsgBox(QStringLiteral("The package ") + package.name +
+                               QStringLiteral(" is too large to fit on a floppy (more than "
+                                              "1,400,000 bytes).") +
+                               cr + cr + QStringLiteral("Copy it all the same?"),
+                           MessageBox::vbYesNo + MessageBox::vbExclamation,
+                           MessageBox::AppTitle) != MessageBox::vbYes)
         return;
     m_running = true;
     m_inputDropper->Start();
@@ -206,8 +365,11 @@ void frmEarlierPackages::cmdCopy_Click()
 
 void frmEarlierPackages::cmdClose_Click()
 {
-    if (!m_running)
-        QDialog::reject();
+    if (m_running)
+        return;
+    // Reading the archive ends with the window.
+    stopReading();
+    QDialog::reject();
 }
 
 void frmEarlierPackages::reject()

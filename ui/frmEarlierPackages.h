@@ -1,6 +1,11 @@
 #pragma once
 
+#include "wizard/EarlierPackages.h"
+
 #include <QDialog>
+#include <QList>
+#include <atomic>
+#include <thread>
 
 class InputDropper;
 class QLabel;
@@ -11,6 +16,11 @@ class QTreeWidget;
 // Copying an earlier package again: the packages of the archive, newest
 // first, and the floppy panel's verified copy for the one selected. Nothing
 // in the archive is written; the main window stays as it was.
+//
+// The window opens at once, however large the archive: the names are listed
+// from the event loop once it shows, then a thread of its own reads each
+// package (its counts, whether it can be read at all, whether its log row
+// was written) and the rows fill in while the operator works.
 class frmEarlierPackages : public QDialog
 {
     Q_OBJECT
@@ -27,12 +37,32 @@ public:
     // The path of the selected package; empty when none is.
     QString SelectedPackagePath() const;
 
+    // True until every package has been listed and read.
+    bool Filling() const { return m_filling; }
+
+signals:
+    // Every package has been listed and read.
+    void listFilled();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
 
 private:
-    void fillList(const QString& repository);
+    void listNames();
+    void addRows(int from);
+    void startReading();
+    void packageRead(int index, const mdlDatabase::EarlierPackage& package);
+    void unloggedFound(const QSet<QString>& names);
+    void showRow(int index);
+    void stopReading();
+
+    QString m_repository;
+    QList<mdlDatabase::EarlierPackage> m_packages; // in the list's order
+    bool m_filling = true;
+    bool m_logChecked = false; // the log has been looked at for every package
+    std::atomic<bool> m_cancel{false};
+    std::thread m_reader;
 
     QLabel* lblPackages = nullptr;
     QTreeWidget* lstPackages = nullptr;
