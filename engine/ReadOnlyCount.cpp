@@ -114,8 +114,7 @@ public:
 
     // Runs a query and returns its first row's values, with text parameters
     // bound in order; false (and the problem) on failure.
-    bool query(const QByteArray& sql, const QList<QByteArray>& parameters,
-               QList<QVariant>& row)
+    bool query(const QByteArray& sql, const QList<QByteArray>& parameters, QList<QVariant>& row)
     {
         row.clear();
         sqlite3_stmt* stmt = nullptr;
@@ -251,8 +250,8 @@ QList<LogMarks> ReadTransactionLog(const QString& localPath)
     return marks;
 }
 
-GreatestIds GreatestLocalIds(const QString& localPath, const QString& packagePath,
-                             qint64 workBound, const std::atomic<bool>* cancel)
+GreatestIds GreatestLocalIds(const QString& localPath, const QString& packagePath, qint64 workBound,
+                             const std::atomic<bool>* cancel)
 {
     if (!QFileInfo(localPath).isFile())
         DaoErrors::fileNotFound(localPath);

@@ -41,8 +41,8 @@ std::unique_ptr<Lock> TryHold(const QString& path)
                            .arg(path, QString::fromLocal8Bit(std::strerror(err))));
     }
     // Only for a person who looks: who holds it. Nothing reads it back.
-    const QByteArray holder = QByteArray::number(qint64(::getpid())) + ' ' +
-                              QSysInfo::machineHostName().toUtf8() + '\n';
+    const QByteArray holder =
+        QByteArray::number(qint64(::getpid())) + ' ' + QSysInfo::machineHostName().toUtf8() + '\n';
     if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, holder.constData(), holder.size(), 0) < 0) {
         // The lock is held all the same; the note is a courtesy.
     }

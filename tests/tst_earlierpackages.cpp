@@ -179,7 +179,8 @@ void TestEarlierPackages::dayAndOrderComeFromTheName()
     QVERIFY(!packages[2].madeTime);
     QCOMPARE(packages[4].made.date(), QDate(2026, 12, 5));
 
-    MakeArchivedPackage(site, "December312026a.mdb", 1, 0, QDateTime(QDate(2026, 12, 31), QTime(9, 5)));
+    MakeArchivedPackage(site, "December312026a.mdb", 1, 0,
+                        QDateTime(QDate(2026, 12, 31), QTime(9, 5)));
     const EarlierPackage same = mdlDatabase::ListEarlierPackages(site.repository()).at(1);
     QCOMPARE(same.name, QString("December312026a.mdb"));
     QVERIFY(same.madeTime);

@@ -10,9 +10,9 @@
 #include "ui/Caption.h"
 #include "ui/frmEarlierPackages.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -360,9 +360,7 @@ void TestEarlierWindow::packageWhoseRunWasKilledBeforeItsLogRow()
     const qint64 emptyPackage = QFileInfo(w.site.templateDb()).size();
     const QString packager =
         QString::fromLocal8Bit(qgetenv("QTM_TEST_BINARY_DIR")) + "/tests/qtm-test-packager";
-    const auto dated = [&] {
-        return QDir(repo).entryList({"*.mdb"}, QDir::Files);
-    };
+    const auto dated = [&] { return QDir(repo).entryList({"*.mdb"}, QDir::Files); };
 
     // Killed once its package is complete under its name: a reader of the
     // site's database holds the log row's commit back meanwhile.

@@ -543,8 +543,7 @@ void TestStartup::workDirectoriesAreOwnerOnly()
     QVERIFY(mdlDatabase::LocateDataFiles(view));
     const auto mode = [](const QString& path) {
         struct stat st;
-        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777)
-                                                                      : -1;
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
     };
     QCOMPARE(mode(site.dir() + "/temp"), 0700);
     QCOMPARE(mode(site.repository()), 0700);

@@ -19,6 +19,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QShowEvent>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -162,9 +163,7 @@ frmEarlierPackages::frmEarlierPackages(const QString& repository, QWidget* paren
                                              metrics.horizontalAdvance(widest[column]) + padding);
 
     m_inputDropper = new InputDropper(this);
-    m_repository = repository;
-    // Listed once the window shows.
-    QTimer::singleShot(0, this, &frmEarlierPackages::listNames);
+    m_repository = repository; // listed and read once the window shows
     connect(lstPackages, &QTreeWidget::itemSelectionChanged, this,
             &frmEarlierPackages::lstPackages_SelectionChanged);
     resize(Px(this, 9600), Px(this, 5400));
@@ -182,26 +181,55 @@ void frmEarlierPackages::stopReading()
         m_reader.join();
 }
 
-void frmEarlierPackages::listNames()
+void frmEarlierPackages::showEvent(QShowEvent* event)
 {
-    try {
-        m_packages = mdlDatabase::ListPackageNames(m_repository);
-        if (m_packages.isEmpty()) {
-            lstPackages->hide();
-            lblNoPackages->show();
-            cmdCopy->setEnabled(false);
-            cmdClose->setFocus(Qt::OtherFocusReason);
-            m_filling = false;
-            emit listFilled();
-            return;
+    QDialog::showEvent(event);
+    if (!m_reader.joinable() && m_filling && !m_cancel)
+        startReading();
+}
+
+void frmEarlierPackages::startReading()
+{
+    // The thread lists and reads the archive on its own copy of the list and
+    // with its own connections; what it finds comes back through the event
+    // loop, names first. Closing the window stops it.
+    const QString repository = m_repository;
+    const QString local = mdlDatabase::LocalDatabaseOf(m_repository);
+    m_reader = std::thread([this, repository, local] {
+        QList<mdlDatabase::EarlierPackage> packages = mdlDatabase::ListPackageNames(repository);
+        QMetaObject::invokeMethod(
+            this, [this, packages] { namesListed(packages); }, Qt::QueuedConnection);
+        for (int i = 0; i < packages.size() && !m_cancel; ++i) {
+            mdlDatabase::CountPackage(packages[i], &m_cancel);
+            QMetaObject::invokeMethod(
+                this, [this, i, package = packages[i]] { packageRead(i, package); },
+                Qt::QueuedConnection);
         }
-        addRows(0);
-        lstPackages->setCurrentItem(lstPackages->topLevelItem(0));
-        lstPackages->setFocus(Qt::OtherFocusReason);
-        txtDriveLetter->setSelection(0, 1);
-    } catch (const AppError& error) {
-        ReportError(error);
+        if (m_cancel)
+            return;
+        const QSet<QString> unlogged = mdlDatabase::UnloggedPackages(packages, local, &m_cancel);
+        if (m_cancel)
+            return;
+        QMetaObject::invokeMethod(
+            this, [this, unlogged] { unloggedFound(unlogged); }, Qt::QueuedConnection);
+    });
+}
+
+void frmEarlierPackages::namesListed(const QList<mdlDatabase::EarlierPackage>& packages)
+{
+    m_packages = packages;
+    if (m_packages.isEmpty()) {
+        // The message in the list's place, and nothing to copy.
+        lstPackages->hide();
+        lblNoPackages->show();
+        cmdCopy->setEnabled(false);
+        cmdClose->setFocus(Qt::OtherFocusReason);
+        return;
     }
+    addRows(0);
+    lstPackages->setCurrentItem(lstPackages->topLevelItem(0));
+    lstPackages->setFocus(Qt::OtherFocusReason);
+    txtDriveLetter->setSelection(0, 1);
 }
 
 void frmEarlierPackages::addRows(int from)
@@ -225,34 +253,11 @@ void frmEarlierPackages::addRows(int from)
         items << item;
     }
     lstPackages->addTopLevelItems(items);
+    m_rowsShown = to;
     if (to < m_packages.size())
         QTimer::singleShot(0, this, [this, to] { addRows(to); });
     else
-        startReading();
-}
-
-void frmEarlierPackages::startReading()
-{
-    // The thread works on its own copy of the list and its own connections;
-    // what it finds comes back through the event loop. Closing the window
-    // stops it.
-    QList<mdlDatabase::EarlierPackage> packages = m_packages;
-    const QString local = mdlDatabase::LocalDatabaseOf(m_repository);
-    m_reader = std::thread([this, packages, local]() mutable {
-        for (int i = 0; i < packages.size() && !m_cancel; ++i) {
-            mdlDatabase::CountPackage(packages[i], &m_cancel);
-            QMetaObject::invokeMethod(
-                this, [this, i, package = packages[i]] { packageRead(i, package); },
-                Qt::QueuedConnection);
-        }
-        if (m_cancel)
-            return;
-        const QSet<QString> unlogged = mdlDatabase::UnloggedPackages(packages, local, &m_cancel);
-        if (m_cancel)
-            return;
-        QMetaObject::invokeMethod(
-            this, [this, unlogged] { unloggedFound(unlogged); }, Qt::QueuedConnection);
-    });
+        finishIfDone();
 }
 
 void frmEarlierPackages::packageRead(int index, const mdlDatabase::EarlierPackage& package)
@@ -272,6 +277,13 @@ void frmEarlierPackages::unloggedFound(const QSet<QString>& names)
     m_logChecked = true;
     if (m_reader.joinable())
         m_reader.join(); // its last word was this
+    finishIfDone();
+}
+
+void frmEarlierPackages::finishIfDone()
+{
+    if (!m_filling || !m_logChecked || m_rowsShown < m_packages.size())
+        return;
     m_filling = false;
     emit listFilled();
 }
@@ -304,7 +316,8 @@ void frmEarlierPackages::cmdCopy_Click()
     if (m_running || !item)
         return;
     const QChar cr(13);
-    const mdlDatabase::EarlierPackage& package = m_packages.at(item->data(NameColumn, IndexRole).toInt());
+    const mdlDatabase::EarlierPackage package =
+        m_packages.at(item->data(NameColumn, IndexRole).toInt());
     // Only what can be read, and what is meant to be sent, goes to ZVK.
     if (!package.counted || !m_logChecked) {
         MessageBox::MsgBox(QStringLiteral("The archive is still being checked.") + cr +

@@ -47,11 +47,13 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
-    void listNames();
-    void addRows(int from);
     void startReading();
+    void namesListed(const QList<mdlDatabase::EarlierPackage>& packages);
+    void addRows(int from);
+    void finishIfDone();
     void packageRead(int index, const mdlDatabase::EarlierPackage& package);
     void unloggedFound(const QSet<QString>& names);
     void showRow(int index);
@@ -61,6 +63,7 @@ private:
     QList<mdlDatabase::EarlierPackage> m_packages; // in the list's order
     bool m_filling = true;
     bool m_logChecked = false; // the log has been looked at for every package
+    int m_rowsShown = 0;       // packages with a row in the list
     std::atomic<bool> m_cancel{false};
     std::thread m_reader;
 

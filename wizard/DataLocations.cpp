@@ -1,12 +1,12 @@
 #include "wizard/mdlDatabase.h"
 
-#include "wizard/InstallationCheck.h"
-#include "wizard/ReportError.h"
-#include "wizard/mdlGlobal.h"
 #include "platform/EventPump.h"
 #include "platform/FileSystem.h"
 #include "platform/SettingNames.h"
 #include "platform/SettingsStore.h"
+#include "wizard/InstallationCheck.h"
+#include "wizard/ReportError.h"
+#include "wizard/mdlGlobal.h"
 
 namespace mdlDatabase {
 

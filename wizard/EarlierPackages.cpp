@@ -153,8 +153,7 @@ void CountPackage(EarlierPackage& package, const std::atomic<bool>* cancel)
         package.candidates.reset();
         package.tests.reset();
         package.problem = counts.problem;
-        qCDebug(lcWizard, "reading %s: %s", qPrintable(package.path),
-                qPrintable(counts.problem));
+        qCDebug(lcWizard, "reading %s: %s", qPrintable(package.path), qPrintable(counts.problem));
     }
 }
 
@@ -226,8 +225,8 @@ QSet<QString> UnloggedPackages(const QList<EarlierPackage>& packages, const QStr
         for (int i = int(log.size()) - 1; i >= 0 && row < 0; --i) {
             const QDate logged = QDate::fromString(log[i].day, Qt::ISODate);
             if ((logged == day || logged == day.addDays(1)) && !claimed.contains(i) &&
-                same(ids.candidate, log[i].candidate) &&
-                same(ids.test, log[i].test) && same(ids.qtm, log[i].qtm))
+                same(ids.candidate, log[i].candidate) && same(ids.test, log[i].test) &&
+                same(ids.qtm, log[i].qtm))
                 row = i;
         }
         if (row < 0)
