@@ -10,6 +10,8 @@
 // name is listed and until every package is read are printed as well.
 //
 //   qtm-bench-earlier [--repetitions N] [--packages N]
+//
+// Exits with 1 when the bar is not met.
 
 #include "benchsupport/BenchSupport.h"
 #include "sitemaker/SiteMaker.h"
@@ -83,7 +85,9 @@ void MakeArchive(const QString& root, Archive& archive, int count)
     }
 }
 
-void OpenOnce(Archive& archive)
+// Opens the window and waits until it is painted and every name is listed;
+// with untilRead, until every package is read as well.
+void OpenOnce(Archive& archive, bool untilRead)
 {
     QElapsedTimer timer;
     FirstPaint painted;
@@ -94,8 +98,8 @@ void OpenOnce(Archive& archive)
     form.show();
     auto* list = form.findChild<QTreeWidget*>(QStringLiteral("lstPackages"));
     qint64 listedNs = -1;
-    while (form.Filling() || painted.atNs < 0) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while ((untilRead && form.Filling()) || painted.atNs < 0 || listedNs < 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         if (listedNs < 0 && list->topLevelItemCount() == archive.packages)
             listedNs = timer.nsecsElapsed();
     }
@@ -107,7 +111,8 @@ void OpenOnce(Archive& archive)
     }
     archive.appears.push_back(double(painted.atNs) / 1e6);
     archive.listed.push_back(double(listedNs) / 1e6);
-    archive.read.push_back(double(readNs) / 1e6);
+    if (untilRead)
+        archive.read.push_back(double(readNs) / 1e6);
 }
 
 } // namespace
@@ -122,8 +127,8 @@ int main(int argc, char** argv)
         QStringLiteral("Time until the Earlier Packages window appears, by archive size."));
     parser.addHelpOption();
     QCommandLineOption repetitionsOption(QStringLiteral("repetitions"),
-                                         QStringLiteral("Openings on each archive (default 7)."),
-                                         QStringLiteral("N"), QStringLiteral("7"));
+                                         QStringLiteral("Openings on each archive (default 15)."),
+                                         QStringLiteral("N"), QStringLiteral("15"));
     QCommandLineOption packagesOption(QStringLiteral("packages"),
                                       QStringLiteral("Packages in the large archive (default "
                                                      "10000)."),
@@ -150,14 +155,18 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    // Once each first: fonts, styles and the file cache are warm afterwards.
-    OpenOnce(small);
-    OpenOnce(large);
-    small = Archive{small.repository, small.packages, {}, {}, {}};
-    large = Archive{large.repository, large.packages, {}, {}, {}};
+    // Once each first, until every package is read: fonts, styles and the
+    // file cache are warm afterwards. The timed openings are closed once
+    // every name is listed, while the packages are still being read.
+    OpenOnce(small, true);
+    OpenOnce(large, true);
+    small.appears.clear();
+    small.listed.clear();
+    large.appears.clear();
+    large.listed.clear();
     for (int i = 0; i < repetitions; ++i) {
-        OpenOnce(i % 2 ? large : small);
-        OpenOnce(i % 2 ? small : large);
+        OpenOnce(i % 2 ? large : small, false);
+        OpenOnce(i % 2 ? small : large, false);
     }
 
     double load[3] = {0, 0, 0};
@@ -167,8 +176,9 @@ int main(int argc, char** argv)
             load[0] = load[1] = load[2] = 0;
         std::fclose(loadavg);
     }
-    std::printf("load average %.2f %.2f %.2f; %d openings each, medians:\n", load[0], load[1],
-                load[2], repetitions);
+    std::printf("load average %.2f %.2f %.2f; %d openings each, medians (every package read: "
+                "once):\n",
+                load[0], load[1], load[2], repetitions);
     for (const Archive* archive : {&small, &large})
         std::printf("%6d packages: appears %7.1f ms, every name listed %7.1f ms, every package "
                     "read %8.1f ms\n",
