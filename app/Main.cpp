@@ -1,16 +1,23 @@
 #include "app/Main.h"
 
+#include "ui/Translations.h"
 #include "ui/WidgetMessageBox.h"
 #include "ui/frmMain.h"
 #include "wizard/ReportError.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QScreen>
 
 int Main()
 {
     try {
         WidgetMessageBox::Install();
+        // The operator's language, before the first window or message.
+        Translations::Install(
+            QLocale::system().uiLanguages(),
+            Translations::CatalogueDirs({QStringLiteral(QTM_TRANSLATIONS_RELATIVE),
+                                         QStringLiteral(QTM_TRANSLATIONS_INSTALLED)}));
         QApplication::setApplicationName(QStringLiteral("QTM Database Assistant Wizard"));
         QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
                                                 .arg(QTM_VERSION_MAJOR)

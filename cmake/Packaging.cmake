@@ -11,18 +11,29 @@
 #                AppStream metadata <datadir>/metainfo/org.zvk.qtmassistant.metainfo.xml
 #                and the icon in the hicolor theme (scalable SVG and a PNG for
 #                each size the theme lists)
+#   catalogues:  <datadir>/qtm-assistant/translations/qtm-assistant_<language>.qm
+#                (cmake/Translations.cmake); Qt's own come from Debian's
+#                qt6-translations-l10n
 #   manual:      <mandir>/man1/qtm-assistant.1.gz
 #   documents:   <docdir>/copyright and changelog.gz, where Debian keeps them
 #
 # The manual page is roff written by hand (dist/qtm-assistant.1); it and the
 # changelog are compressed at build time with gzip -9n, as Debian wants them.
 
-set(QTM_HELP_SOURCE ${CMAKE_SOURCE_DIR}/resources/ZVKDb.hlp)
-set(QTM_HELP_BUILT ${CMAKE_BINARY_DIR}/ZVKDb.hlp)
-add_custom_command(OUTPUT ${QTM_HELP_BUILT}
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${QTM_HELP_SOURCE} ${QTM_HELP_BUILT}
-    DEPENDS ${QTM_HELP_SOURCE}
-    COMMENT "Placing the help file beside qtm-assistant")
+# The help file, and the help file in another language where there is one
+# (ZVKDb_de.hlp for German: add it here), each in resources/.
+set(QTM_HELP_FILES ZVKDb.hlp)
+set(QTM_HELP_SOURCES)
+set(QTM_HELP_BUILT)
+foreach(help ${QTM_HELP_FILES})
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${help}
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/resources/${help}
+            ${CMAKE_BINARY_DIR}/${help}
+        DEPENDS ${CMAKE_SOURCE_DIR}/resources/${help}
+        COMMENT "Placing ${help} beside qtm-assistant")
+    list(APPEND QTM_HELP_SOURCES ${CMAKE_SOURCE_DIR}/resources/${help})
+    list(APPEND QTM_HELP_BUILT ${CMAKE_BINARY_DIR}/${help})
+endforeach()
 add_custom_target(qtm-help ALL DEPENDS ${QTM_HELP_BUILT})
 add_dependencies(qtm-assistant qtm-help)
 
@@ -32,7 +43,7 @@ target_link_options(qtm-assistant PRIVATE LINKER:-z,relro LINKER:-z,now)
 
 set(QTM_PROGRAM_DIR ${CMAKE_INSTALL_LIBEXECDIR}/qtm-assistant)
 install(TARGETS qtm-assistant RUNTIME DESTINATION ${QTM_PROGRAM_DIR})
-install(FILES ${QTM_HELP_SOURCE} DESTINATION ${QTM_PROGRAM_DIR})
+install(FILES ${QTM_HELP_SOURCES} DESTINATION ${QTM_PROGRAM_DIR})
 
 # The command on the PATH: a symlink made here and installed as it is.
 file(RELATIVE_PATH QTM_LINK_TARGET
@@ -96,7 +107,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # plugins (xcb), which Qt loads at run time.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 # Wayland sessions need Qt's Wayland plugin; without it Qt falls back on X11.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+# Qt's own catalogues (the standard buttons in the operator's language).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -48,37 +48,43 @@ quint32 bigEndian(const QByteArray& bytes, int at, int size)
 
 // What can be told from the file's header and what lies beside it, before
 // SQLite reads it; empty when nothing is wrong there.
-QString outsideProblem(const QString& path)
+QString outsideProblem(const QString& path, ReadProblem& kind)
 {
+    const auto fail = [&kind](ReadProblem what, const QString& text) {
+        kind = what;
+        return text;
+    };
     const QFileInfo info(path);
     if (!info.isFile())
-        return QStringLiteral("the file is missing");
+        return fail(ReadProblem::Missing, QStringLiteral("the file is missing"));
     if (info.size() == 0)
-        return QStringLiteral("the file is empty");
+        return fail(ReadProblem::Empty, QStringLiteral("the file is empty"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("the file cannot be opened: ") + file.errorString();
+        return fail(ReadProblem::Damaged, QStringLiteral("the file cannot be opened: ")) +
+               file.errorString();
     const QByteArray header = file.read(100);
     if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
-        return QStringLiteral("not a database");
+        return fail(ReadProblem::NotADatabase, QStringLiteral("not a database"));
     qint64 pageSize = bigEndian(header, 16, 2);
     if (pageSize == 1)
         pageSize = 65536;
     if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
-        return QStringLiteral("not a database");
+        return fail(ReadProblem::NotADatabase, QStringLiteral("not a database"));
     const quint32 pages = bigEndian(header, 28, 4);
     const bool pagesValid = pages > 0 && bigEndian(header, 24, 4) == bigEndian(header, 92, 4);
     if (info.size() % pageSize != 0 || (pagesValid && qint64(pages) * pageSize > info.size()))
-        return QStringLiteral("the file is cut short");
+        return fail(ReadProblem::CutShort, QStringLiteral("the file is cut short"));
 
     // An unfinished change: a journal that would roll the file back, or a
     // write-ahead log holding committed rows the file alone lacks.
     QFile journal(path + QStringLiteral("-journal"));
     static const QByteArray journalMagic = QByteArray::fromHex("d9d505f920a163d7");
     if (journal.open(QIODevice::ReadOnly) && journal.read(8) == journalMagic)
-        return QStringLiteral("an unfinished change lies beside it");
+        return fail(ReadProblem::Unfinished, QStringLiteral("an unfinished change lies beside it"));
     if (QFileInfo(path + QStringLiteral("-wal")).size() > 32)
-        return QStringLiteral("part of it is still in its write-ahead log");
+        return fail(ReadProblem::InWriteAheadLog,
+                    QStringLiteral("part of it is still in its write-ahead log"));
     return {};
 }
 
@@ -102,6 +108,7 @@ public:
                                            SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_URI,
                                        nullptr);
         if (rc != SQLITE_OK) {
+            m_kind = ReadProblem::Damaged;
             m_problem = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
                              : QString::fromUtf8(sqlite3_errstr(rc));
             return false;
@@ -167,21 +174,30 @@ public:
     }
 
     QString problem() const { return m_problem; }
-    void fail(const QString& problem) { m_problem = problem; }
+    ReadProblem kind() const { return m_kind; }
+    void fail(ReadProblem kind, const QString& problem)
+    {
+        m_kind = kind;
+        m_problem = problem;
+    }
     int errorCode() const { return m_db ? sqlite3_extended_errcode(m_db) : SQLITE_ERROR; }
 
 private:
-    QString describe(int rc) const
+    QString describe(int rc)
     {
-        if ((rc & 0xff) == SQLITE_INTERRUPT)
-            return m_budget.cancel && m_budget.cancel->load()
-                       ? QStringLiteral("stopped")
-                       : QStringLiteral("reading it takes too much work");
+        if ((rc & 0xff) == SQLITE_INTERRUPT) {
+            const bool stopped = m_budget.cancel && m_budget.cancel->load();
+            m_kind = stopped ? ReadProblem::Stopped : ReadProblem::TooMuchWork;
+            return stopped ? QStringLiteral("stopped")
+                           : QStringLiteral("reading it takes too much work");
+        }
+        m_kind = ReadProblem::Damaged;
         return QString::fromUtf8(sqlite3_errmsg(m_db));
     }
 
     sqlite3* m_db = nullptr;
     Budget m_budget;
+    ReadProblem m_kind = ReadProblem::None;
     QString m_problem;
 };
 
@@ -191,7 +207,7 @@ TableCounts CountRowsReadOnly(const QString& path, const QStringList& tables, qi
                               const std::atomic<bool>* cancel)
 {
     TableCounts result;
-    result.problem = outsideProblem(path);
+    result.problem = outsideProblem(path, result.kind);
     if (!result.readable())
         return result;
     Reader reader(workBound, cancel);
@@ -204,7 +220,8 @@ TableCounts CountRowsReadOnly(const QString& path, const QStringList& tables, qi
                           "name = ?1 COLLATE NOCASE AND sql NOT LIKE 'CREATE VIRTUAL%'",
                           {tables[i].toUtf8()}, row);
         if (ok && row.value(0).toLongLong() != 1) {
-            reader.fail(QStringLiteral("it has no table %1").arg(tables[i]));
+            reader.fail(ReadProblem::NoTable, QStringLiteral("it has no table %1").arg(tables[i]));
+            result.table = tables[i];
             ok = false;
         }
         if (ok) {
@@ -217,6 +234,7 @@ TableCounts CountRowsReadOnly(const QString& path, const QStringList& tables, qi
     }
     if (!ok) {
         result.counts.clear();
+        result.kind = reader.kind() == ReadProblem::None ? ReadProblem::Damaged : reader.kind();
         result.problem = reader.problem();
         if (result.problem.isEmpty())
             result.problem = QStringLiteral("it cannot be read");

@@ -16,13 +16,31 @@ namespace Dao {
 // How many steps of SQLite's virtual machine one reading may take.
 inline constexpr qint64 kReadingWorkBound = 200'000'000;
 
+// Why a file cannot be read.
+enum class ReadProblem
+{
+    None,
+    Missing,
+    Empty,
+    NotADatabase,
+    CutShort,        // shorter than its header says
+    Unfinished,      // a hot journal lies beside it
+    InWriteAheadLog, // committed rows wait in its -wal file
+    NoTable,         // one of the tables is missing (or is not a real table)
+    TooMuchWork,     // over the bound
+    Stopped,         // cancelled
+    Damaged,         // SQLite found it damaged or failed otherwise
+};
+
 struct TableCounts
 {
     // Rows of each table asked for, in the same order; empty when the file
     // cannot be read.
     QList<qint64> counts;
-    // Why the file cannot be read; empty when it was.
+    ReadProblem kind = ReadProblem::None;
+    // Why the file cannot be read, in words for the log; empty when it was.
     QString problem;
+    QString table; // the table missing, with NoTable
     bool readable() const { return problem.isEmpty(); }
 };
 

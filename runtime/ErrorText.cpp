@@ -1,5 +1,7 @@
 #include "runtime/AppError.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 struct NumberedText
@@ -10,22 +12,24 @@ struct NumberedText
 
 // Every run-time number the program raises, with its description.
 constexpr NumberedText Texts[] = {
-    {ErrNo::InvalidProcedureCall, "Invalid procedure call or argument"},
-    {ErrNo::Overflow, "Overflow"},
-    {ErrNo::TypeMismatch, "Type mismatch"},
-    {ErrNo::BadFileName, "Bad file name or number"},
-    {ErrNo::FileNotFound, "File not found"},
-    {ErrNo::FileAlreadyOpen, "File already open"},
-    {ErrNo::DeviceIOError, "Device I/O error"},
-    {ErrNo::FileAlreadyExists, "File already exists"},
-    {ErrNo::DiskFull, "Disk full"},
-    {ErrNo::DeviceUnavailable, "Device unavailable"},
-    {ErrNo::PermissionDenied, "Permission denied"},
-    {ErrNo::DiskNotReady, "Disk not ready"},
-    {ErrNo::PathFileAccessError, "Path/File access error"},
-    {ErrNo::PathNotFound, "Path not found"},
-    {ErrNo::ObjectNotSet, "Object variable or With block variable not set"},
-    {ErrNo::InvalidUseOfNull, "Invalid use of Null"},
+    {ErrNo::InvalidProcedureCall,
+     QT_TRANSLATE_NOOP("ErrorText", "Invalid procedure call or argument")},
+    {ErrNo::Overflow, QT_TRANSLATE_NOOP("ErrorText", "Overflow")},
+    {ErrNo::TypeMismatch, QT_TRANSLATE_NOOP("ErrorText", "Type mismatch")},
+    {ErrNo::BadFileName, QT_TRANSLATE_NOOP("ErrorText", "Bad file name or number")},
+    {ErrNo::FileNotFound, QT_TRANSLATE_NOOP("ErrorText", "File not found")},
+    {ErrNo::FileAlreadyOpen, QT_TRANSLATE_NOOP("ErrorText", "File already open")},
+    {ErrNo::DeviceIOError, QT_TRANSLATE_NOOP("ErrorText", "Device I/O error")},
+    {ErrNo::FileAlreadyExists, QT_TRANSLATE_NOOP("ErrorText", "File already exists")},
+    {ErrNo::DiskFull, QT_TRANSLATE_NOOP("ErrorText", "Disk full")},
+    {ErrNo::DeviceUnavailable, QT_TRANSLATE_NOOP("ErrorText", "Device unavailable")},
+    {ErrNo::PermissionDenied, QT_TRANSLATE_NOOP("ErrorText", "Permission denied")},
+    {ErrNo::DiskNotReady, QT_TRANSLATE_NOOP("ErrorText", "Disk not ready")},
+    {ErrNo::PathFileAccessError, QT_TRANSLATE_NOOP("ErrorText", "Path/File access error")},
+    {ErrNo::PathNotFound, QT_TRANSLATE_NOOP("ErrorText", "Path not found")},
+    {ErrNo::ObjectNotSet,
+     QT_TRANSLATE_NOOP("ErrorText", "Object variable or With block variable not set")},
+    {ErrNo::InvalidUseOfNull, QT_TRANSLATE_NOOP("ErrorText", "Invalid use of Null")},
 };
 
 } // namespace
@@ -34,9 +38,9 @@ QString ErrorText(int number)
 {
     for (const NumberedText& entry : Texts) {
         if (entry.number == number)
-            return QString::fromLatin1(entry.text);
+            return QCoreApplication::translate("ErrorText", entry.text);
     }
-    return QStringLiteral("Application-defined or object-defined error");
+    return QCoreApplication::translate("ErrorText", "Application-defined or object-defined error");
 }
 
 AppError AppError::FromNumber(int number)

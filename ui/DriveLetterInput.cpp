@@ -1,5 +1,6 @@
 #include "ui/DriveLetterInput.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -34,7 +35,7 @@ void SetUpDriveLetterBox(QLineEdit* box)
 {
     box->setMaxLength(1);
     box->setValidator(new DriveLetterValidator(box));
-    box->setAccessibleName(QStringLiteral("Floppy drive letter"));
+    box->setAccessibleName(QCoreApplication::translate("DriveLetterInput", "Floppy drive letter"));
     box->setContextMenuPolicy(Qt::NoContextMenu);
     box->setAcceptDrops(false);
 }

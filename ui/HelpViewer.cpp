@@ -7,13 +7,16 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString DefaultTitle = QStringLiteral("QTM Database Assistant Wizard Help");
+QString DefaultTitle()
+{
+    return HelpViewer::tr("QTM Database Assistant Wizard Help");
 }
+} // namespace
 
 HelpViewer::HelpViewer(QWidget* owner) : QWidget(owner, Qt::Window), m_browser(new QTextBrowser)
 {
     setObjectName(QStringLiteral("HelpViewer"));
-    setWindowTitle(DefaultTitle);
+    setWindowTitle(DefaultTitle());
     m_browser->setObjectName(QStringLiteral("helpBrowser"));
     m_browser->setOpenExternalLinks(true);
     auto* layout = new QVBoxLayout(this);
@@ -27,9 +30,9 @@ void HelpViewer::ShowContents(const QString& helpFile)
     m_helpFile = helpFile;
     const QFileInfo info(helpFile);
     if (helpFile.isEmpty() || !info.isFile()) {
-        ShowMissingFile(helpFile, QStringLiteral("The help file was not found at"));
+        ShowMissingFile(helpFile, tr("The help file was not found at <b>%1</b>."));
     } else if (!info.isReadable()) {
-        ShowMissingFile(helpFile, QStringLiteral("The help file cannot be read at"));
+        ShowMissingFile(helpFile, tr("The help file cannot be read at <b>%1</b>."));
     } else {
         const QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
         if (m_browser->source() == url)
@@ -38,7 +41,7 @@ void HelpViewer::ShowContents(const QString& helpFile)
             m_browser->setSource(url, QTextDocument::HtmlResource);
         m_found = true;
         const QString title = m_browser->documentTitle();
-        setWindowTitle(title.isEmpty() ? DefaultTitle : title);
+        setWindowTitle(title.isEmpty() ? DefaultTitle() : title);
     }
     // The contents page is the top of the file.
     m_browser->verticalScrollBar()->setValue(0);
@@ -51,11 +54,10 @@ void HelpViewer::ShowContents(const QString& helpFile)
 void HelpViewer::ShowMissingFile(const QString& helpFile, const QString& reason)
 {
     m_found = false;
-    m_browser->setHtml(
-        QStringLiteral("<h2>Help file not found</h2>"
-                       "<p>%1 <b>%2</b>.</p>"
-                       "<p>The help file ZVKDb.hlp belongs in the program's folder, "
-                       "beside the program. Reinstall the program to restore it.</p>")
-            .arg(reason, helpFile.toHtmlEscaped()));
-    setWindowTitle(DefaultTitle);
+    m_browser->setHtml(tr("<h2>Help file not found</h2>"
+                          "<p>%1</p>"
+                          "<p>The help file ZVKDb.hlp belongs in the program's folder, "
+                          "beside the program. Reinstall the program to restore it.</p>")
+                           .arg(reason.arg(helpFile.toHtmlEscaped())));
+    setWindowTitle(DefaultTitle());
 }

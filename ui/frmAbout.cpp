@@ -7,6 +7,7 @@
 #include "ui/FormHelpers.h"
 #include "ui/UiLog.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QFrame>
@@ -69,14 +70,17 @@ static void InitAboutResources()
 
 QString VersionText(int major, int minor, int revision)
 {
-    return QStringLiteral("Version %1.%2.%3").arg(major).arg(minor).arg(revision);
+    return QCoreApplication::translate("frmAbout", "Version %1.%2.%3")
+        .arg(major)
+        .arg(minor)
+        .arg(revision);
 }
 
 frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
 {
     InitAboutResources();
     setObjectName(QStringLiteral("frmAbout"));
-    setWindowTitle(QStringLiteral("About"));
+    setWindowTitle(tr("About"));
     setFixedSize(Px(this, 6825), Px(this, 4080));
 
     SSPanel2 = new QFrame(this);
@@ -95,14 +99,14 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     lblVersion = MakeLabel(SSPanel2, "lblVersion", QString(), false);
     Place(lblVersion, 600, 780, 3885, 225);
 
-    lblDescription = MakeLabel(
-        SSPanel2, "lblDescription",
-        QStringLiteral("This application will package up student information and test scores "
-                       "for students who take the ZVK QTM Simulation Series."));
+    lblDescription =
+        MakeLabel(SSPanel2, "lblDescription",
+                  tr("This application will package up student information and test scores "
+                     "for students who take the ZVK QTM Simulation Series."));
     Place(lblDescription, 600, 1320, 5685, 570);
     SetForeColor(lblDescription, 0x800000);
 
-    lblFor = MakeLabel(SSPanel2, "lblFor", QStringLiteral("Developed for ZVK"), false);
+    lblFor = MakeLabel(SSPanel2, "lblFor", tr("Developed for ZVK"), false);
     Place(lblFor, 600, 2040, 3735, 255);
     SetForeColor(lblFor, 0x800000);
 
@@ -113,12 +117,12 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
 
     imgLogo = MakeLabel(Picture1, "imgLogo", QString(), false);
     imgLogo->setPixmap(QPixmap(QStringLiteral(":/about/logo.png")));
-    imgLogo->setAccessibleName(QStringLiteral("ZVK logo"));
+    imgLogo->setAccessibleName(tr("ZVK logo"));
     Place(imgLogo, 0, 0, 2250, 540);
     imgLogo->move(Picture1->frameWidth(), Picture1->frameWidth());
 
-    lblDisclaimer = MakeLabel(SSPanel2, "lblDisclaimer",
-                              QStringLiteral("Copyright (C) ZVK. All rights reserved."), false);
+    lblDisclaimer =
+        MakeLabel(SSPanel2, "lblDisclaimer", tr("Copyright (C) ZVK. All rights reserved."), false);
     Place(lblDisclaimer, 600, 3360, 2985, 210);
     QFont noticeFont(QStringLiteral("Times New Roman"));
     noticeFont.setStyleHint(QFont::Serif);
@@ -126,13 +130,13 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     lblDisclaimer->setFont(noticeFont);
     SetForeColor(lblDisclaimer, 0x800000);
 
-    cmdOK = new QPushButton(QStringLiteral("OK"), SSPanel2);
+    cmdOK = new QPushButton(tr("OK"), SSPanel2);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     Place(cmdOK, 5040, 2640, 1140, 345);
     cmdOK->setDefault(true); // Enter; Esc closes the box as OK does
     cmdOK->setAutoDefault(true);
 
-    cmdSysInfo = new QPushButton(QStringLiteral("&System Info..."), SSPanel2);
+    cmdSysInfo = new QPushButton(tr("&System Info..."), SSPanel2);
     cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
     Place(cmdSysInfo, 5040, 3120, 1125, 345);
     cmdSysInfo->setAutoDefault(false);
@@ -150,7 +154,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
 
 void frmAbout::Form_Load()
 {
-    setWindowTitle(QStringLiteral("About ") + MessageBox::AppTitle);
+    setWindowTitle(tr("About %1").arg(MessageBox::AppTitle));
     lblVersion->setText(VersionText(QTM_VERSION_MAJOR, QTM_VERSION_MINOR, QTM_VERSION_REVISION));
     lblTitle->setText(MessageBox::AppTitle);
     for (QLabel* label : {lblTitle, lblVersion, lblDescription, lblFor, lblDisclaimer})
@@ -194,8 +198,7 @@ void frmAbout::StartSysInfo()
         // Every failure ends in the one message below.
         qCDebug(lcUi, "system information: %s", failure.what());
     }
-    MessageBox::MsgBox(QStringLiteral("System Information Is Unavailable At This Time"),
-                       MessageBox::vbOKOnly);
+    MessageBox::MsgBox(tr("System Information Is Unavailable At This Time"), MessageBox::vbOKOnly);
 }
 
 bool frmAbout::GetKeyValue(Registry::HKEY& KeyRoot, QString& KeyName, QString& SubKeyRef,

@@ -12,6 +12,7 @@
 #include "wizard/ReportError.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -39,33 +40,73 @@ constexpr int IndexRole = Qt::UserRole + 1;
 // Rows added to the list in one turn of the event loop.
 constexpr int kRowsPerTurn = 500;
 
-const QString kNotLogged = QStringLiteral("not logged: its rows were packaged again");
-const QString kTooLarge = QStringLiteral("too large for a floppy");
+// The texts of a row, translated when asked for.
+QString NotLoggedText()
+{
+    return frmEarlierPackages::tr("not logged: its rows were packaged again");
+}
+QString TooLargeText()
+{
+    return frmEarlierPackages::tr("too large for a floppy");
+}
 
 QString Contents(const mdlDatabase::EarlierPackage& package)
 {
     if (!package.counted)
-        return QStringLiteral("reading ...");
+        return frmEarlierPackages::tr("reading ...");
     if (!package.candidates || !package.tests)
-        return QStringLiteral("cannot be read");
+        return frmEarlierPackages::tr("cannot be read");
     const QLocale locale;
     const qint64 candidates = *package.candidates;
     const qint64 tests = *package.tests;
-    return locale.toString(candidates) +
-           (candidates == 1 ? QStringLiteral(" candidate, ") : QStringLiteral(" candidates, ")) +
-           locale.toString(tests) +
-           (tests == 1 ? QStringLiteral(" test") : QStringLiteral(" tests"));
+    const char* const texts[2][2] = {
+        {QT_TRANSLATE_NOOP("frmEarlierPackages", "%1 candidates, %2 tests"),
+         QT_TRANSLATE_NOOP("frmEarlierPackages", "%1 candidates, %2 test")},
+        {QT_TRANSLATE_NOOP("frmEarlierPackages", "%1 candidate, %2 tests"),
+         QT_TRANSLATE_NOOP("frmEarlierPackages", "%1 candidate, %2 test")}};
+    return QCoreApplication::translate("frmEarlierPackages", texts[candidates == 1][tests == 1])
+        .arg(locale.toString(candidates), locale.toString(tests));
+}
+
+// Why a package cannot be read, in the operator's words.
+QString Problem(const mdlDatabase::EarlierPackage& package)
+{
+    using Dao::ReadProblem;
+    switch (package.problemKind) {
+    case ReadProblem::None:
+        return {};
+    case ReadProblem::Missing:
+        return frmEarlierPackages::tr("the file is missing");
+    case ReadProblem::Empty:
+        return frmEarlierPackages::tr("the file is empty");
+    case ReadProblem::NotADatabase:
+        return frmEarlierPackages::tr("not a database");
+    case ReadProblem::CutShort:
+        return frmEarlierPackages::tr("the file is cut short");
+    case ReadProblem::Unfinished:
+        return frmEarlierPackages::tr("an unfinished change lies beside it");
+    case ReadProblem::InWriteAheadLog:
+        return frmEarlierPackages::tr("part of it is still in its write-ahead log");
+    case ReadProblem::NoTable:
+        return frmEarlierPackages::tr("it has no table %1").arg(package.missingTable);
+    case ReadProblem::TooMuchWork:
+        return frmEarlierPackages::tr("reading it takes too much work");
+    case ReadProblem::Stopped:
+    case ReadProblem::Damaged:
+        break;
+    }
+    return frmEarlierPackages::tr("the file is damaged");
 }
 
 QString Note(const mdlDatabase::EarlierPackage& package)
 {
     QStringList notes;
-    if (package.counted && !package.problem.isEmpty())
-        notes << package.problem;
+    if (package.counted && !package.readable())
+        notes << Problem(package);
     if (package.notLogged)
-        notes << kNotLogged;
+        notes << NotLoggedText();
     if (package.tooLarge())
-        notes << kTooLarge;
+        notes << TooLargeText();
     return notes.join(QStringLiteral("; "));
 }
 } // namespace
@@ -73,55 +114,51 @@ QString Note(const mdlDatabase::EarlierPackage& package)
 frmEarlierPackages::frmEarlierPackages(const QString& repository, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmEarlierPackages"));
-    setWindowTitle(QStringLiteral("Earlier Packages"));
+    setWindowTitle(tr("Earlier Packages"));
     setModal(true);
 
-    lblPackages =
-        MakeLabel(this, "lblPackages", QStringLiteral("&Packages in the archive:"), false);
+    lblPackages = MakeLabel(this, "lblPackages", tr("&Packages in the archive:"), false);
     lstPackages = new QTreeWidget(this);
     lstPackages->setObjectName(QStringLiteral("lstPackages"));
-    lstPackages->setAccessibleName(QStringLiteral("Packages in the archive"));
+    lstPackages->setAccessibleName(tr("Packages in the archive"));
     lstPackages->setColumnCount(ColumnCount);
-    lstPackages->setHeaderLabels({QStringLiteral("Package"), QStringLiteral("Made"),
-                                  QStringLiteral("Size"), QStringLiteral("Contents"),
-                                  QStringLiteral("Note")});
+    lstPackages->setHeaderLabels(
+        {tr("Package"), tr("Made"), tr("Size"), tr("Contents"), tr("Note")});
     lstPackages->setRootIsDecorated(false);
     lstPackages->setUniformRowHeights(true);
     lstPackages->setAllColumnsShowFocus(true);
     lstPackages->setSelectionMode(QAbstractItemView::SingleSelection);
     lblPackages->setBuddy(lstPackages);
 
-    lblNoPackages = MakeLabel(this, "lblNoPackages",
-                              QStringLiteral("There are no packages in the archive."), false);
+    lblNoPackages =
+        MakeLabel(this, "lblNoPackages", tr("There are no packages in the archive."), false);
     lblNoPackages->setAlignment(Qt::AlignCenter);
     lblNoPackages->hide();
 
-    lblLetterPrompt =
-        MakeLabel(this, "lblLetterPrompt", QStringLiteral("Floppy &drive letter:"), false);
+    lblLetterPrompt = MakeLabel(this, "lblLetterPrompt", tr("Floppy &drive letter:"), false);
     txtDriveLetter = new QLineEdit(QStringLiteral("A"), this);
     txtDriveLetter->setObjectName(QStringLiteral("txtDriveLetter"));
     SetUpDriveLetterBox(txtDriveLetter);
     txtDriveLetter->setMaximumWidth(txtDriveLetter->fontMetrics().horizontalAdvance(u'W') * 4);
     new DriveLetterFilter(txtDriveLetter);
     lblLetterPrompt->setBuddy(txtDriveLetter);
-    lblFloppyErase =
-        MakeLabel(this, "lblFloppyErase", QStringLiteral(" * Floppy should be blank."), false);
+    lblFloppyErase = MakeLabel(this, "lblFloppyErase", tr(" * Floppy should be blank."), false);
     SetForeColor(lblFloppyErase, kDarkRed);
 
-    lblCopyMsg = MakeLabel(this, "lblCopyMsg", QStringLiteral("Working ..."));
+    lblCopyMsg = MakeLabel(this, "lblCopyMsg", tr("Working ..."));
     SetForeColor(lblCopyMsg, kDarkBlue);
     QSizePolicy keepPlace = lblCopyMsg->sizePolicy();
     keepPlace.setRetainSizeWhenHidden(true); // the buttons stay where they are
     lblCopyMsg->setSizePolicy(keepPlace);
     lblCopyMsg->hide();
 
-    cmdCopy = new QPushButton(QStringLiteral("&Copy"), this);
+    cmdCopy = new QPushButton(tr("&Copy"), this);
     cmdCopy->setObjectName(QStringLiteral("cmdCopy"));
     QFont bold = cmdCopy->font();
     bold.setBold(true);
     cmdCopy->setFont(bold);
     cmdCopy->setAutoDefault(false);
-    cmdClose = new QPushButton(QStringLiteral("C&lose"), this);
+    cmdClose = new QPushButton(tr("C&lose"), this);
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
     cmdClose->setAutoDefault(false);
     connect(cmdCopy, &QPushButton::clicked, this, &frmEarlierPackages::cmdCopy_Click);
@@ -154,10 +191,10 @@ frmEarlierPackages::frmEarlierPackages(const QString& repository, QWidget* paren
     const QString widest[ColumnCount] = {
         QStringLiteral("September302026z.mdb"),
         locale.toString(QDateTime(QDate(2026, 12, 31), QTime(23, 59)), QLocale::ShortFormat),
-        locale.toString(qint64(99999999)) + QStringLiteral(" bytes"),
-        locale.toString(qint64(999999)) + QStringLiteral(" candidates, ") +
-            locale.toString(qint64(999999)) + QStringLiteral(" tests"),
-        kNotLogged};
+        tr("%1 bytes").arg(locale.toString(qint64(99999999))),
+        tr("%1 candidates, %2 tests")
+            .arg(locale.toString(qint64(999999)), locale.toString(qint64(999999))),
+        NotLoggedText()};
     for (int column = 0; column < ColumnCount; ++column)
         lstPackages->header()->resizeSection(column,
                                              metrics.horizontalAdvance(widest[column]) + padding);
@@ -246,7 +283,7 @@ void frmEarlierPackages::addRows(int from)
         item->setText(MadeColumn, package.madeTime
                                       ? locale.toString(package.made, QLocale::ShortFormat)
                                       : locale.toString(package.made.date(), QLocale::ShortFormat));
-        item->setText(SizeColumn, locale.toString(package.size) + QStringLiteral(" bytes"));
+        item->setText(SizeColumn, tr("%1 bytes").arg(locale.toString(package.size)));
         item->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
         item->setText(ContentsColumn, Contents(package));
         item->setText(NoteColumn, Note(package));
@@ -315,38 +352,33 @@ void frmEarlierPackages::cmdCopy_Click()
     const QTreeWidgetItem* item = lstPackages->currentItem();
     if (m_running || !item)
         return;
-    const QChar cr(13);
     const mdlDatabase::EarlierPackage package =
         m_packages.at(item->data(NameColumn, IndexRole).toInt());
     // Only what can be read, and what is meant to be sent, goes to ZVK.
     if (!package.counted || !m_logChecked) {
-        MessageBox::MsgBox(QStringLiteral("The archive is still being checked.") + cr +
-                               QStringLiteral("Try again in a moment."),
+        MessageBox::MsgBox(tr("The archive is still being checked.\rTry again in a moment."),
                            MessageBox::vbExclamation, MessageBox::AppTitle);
         return;
     }
     if (!package.readable()) {
-        MessageBox::MsgBox(QStringLiteral("The package ") + package.name +
-                               QStringLiteral(" cannot be read (") + package.problem +
-                               QStringLiteral("), so it must not be sent.") + cr +
-                               QStringLiteral("Choose another package."),
+        MessageBox::MsgBox(tr("The package %1 cannot be read (%2), so it must not be sent.\r"
+                              "Choose another package.")
+                               .arg(package.name, Problem(package)),
                            MessageBox::vbExclamation, MessageBox::AppTitle);
         return;
     }
     if (package.notLogged &&
-        MessageBox::MsgBox(QStringLiteral("The package ") + package.name +
-                               QStringLiteral(" was never entered in the transaction log: its "
-                                              "rows were packaged again, and ZVK would get them "
-                                              "twice.") +
-                               cr + cr + QStringLiteral("Copy it all the same?"),
+        MessageBox::MsgBox(tr("The package %1 was never entered in the transaction log: its rows "
+                              "were packaged again, and ZVK would get them twice.\r\r"
+                              "Copy it all the same?")
+                               .arg(package.name),
                            MessageBox::vbYesNo + MessageBox::vbExclamation,
                            MessageBox::AppTitle) != MessageBox::vbYes)
         return;
     if (package.tooLarge() &&
-        MessageBox::MsgBox(QStringLiteral("The package ") + package.name +
-                               QStringLiteral(" is too large to fit on a floppy (more than "
-                                              "1,400,000 bytes).") +
-                               cr + cr + QStringLiteral("Copy it all the same?"),
+        MessageBox::MsgBox(tr("The package %1 is too large to fit on a floppy (more than "
+                              "1,400,000 bytes).\r\rCopy it all the same?")
+                               .arg(package.name),
                            MessageBox::vbYesNo + MessageBox::vbExclamation,
                            MessageBox::AppTitle) != MessageBox::vbYes)
         return;
@@ -358,7 +390,7 @@ void frmEarlierPackages::cmdCopy_Click()
     });
 
     SetForeColor(lblCopyMsg, kDarkBlue);
-    SetCaption(lblCopyMsg, QStringLiteral("Working ..."));
+    SetCaption(lblCopyMsg, tr("Working ..."));
     lblCopyMsg->show();
     EventPump::DoEvents();
 

@@ -41,7 +41,6 @@
 
 namespace {
 
-const QChar CR(13);
 constexpr quint32 kNavy = 0x800000;
 constexpr quint32 kWhite = 0xFFFFFF;
 constexpr quint32 kTeal = 0x008080;
@@ -107,15 +106,16 @@ frmMain::~frmMain() = default;
 frmMain::Step frmMain::CurrentStep() const
 {
     if (!pctCopy->isHidden()) {
-        if (cmdQuit->text() == QLatin1String("&Exit"))
+        if (cmdQuit->text() == tr("&Exit"))
             return Step::Copied;
-        if (lblCopyMsg->text() == QLatin1String("Error ..."))
+        if (lblCopyMsg->text() ==
+            FloppyCopy::CopyStatus({FloppyCopy::CopyResult::NotFound, 0, QString()}))
             return Step::CopyFailed;
         return Step::CopyPanel;
     }
     if (!lblErrMsg->isHidden())
         return Step::StartupProblem;
-    if (cmdCancelOK->text() == QLatin1String("O&K"))
+    if (cmdCancelOK->text() == tr("O&K"))
         return Step::PackageCreated;
     if (ForeColor(lblMsg) == kDarkRed && !lblMsg->isHidden())
         return cmdBegin->isHidden() ? Step::NothingToPackage : Step::TooLarge;
@@ -128,21 +128,21 @@ frmMain::Step frmMain::CurrentStep() const
 
 void frmMain::buildMenus()
 {
-    QMenu* mnu_file = menuBar()->addMenu(QStringLiteral("&File"));
+    QMenu* mnu_file = menuBar()->addMenu(tr("&File"));
     mnu_file->setObjectName(QStringLiteral("mnu_file"));
-    mnu_copy_earlier = mnu_file->addAction(QStringLiteral("&Copy an Earlier Package..."));
+    mnu_copy_earlier = mnu_file->addAction(tr("&Copy an Earlier Package..."));
     mnu_copy_earlier->setObjectName(QStringLiteral("mnu_copy_earlier"));
     mnu_copy_earlier->setEnabled(false);
     connect(mnu_copy_earlier, &QAction::triggered, this, &frmMain::mnu_copy_earlier_Click);
     QAction* mnu_file_sep = mnu_file->addSeparator();
     mnu_file_sep->setObjectName(QStringLiteral("mnu_file_sep"));
-    mnu_exit = mnu_file->addAction(QStringLiteral("&Exit"));
+    mnu_exit = mnu_file->addAction(tr("&Exit"));
     mnu_exit->setObjectName(QStringLiteral("mnu_exit"));
     connect(mnu_exit, &QAction::triggered, this, &frmMain::mnu_exit_Click);
 
-    QMenu* w = menuBar()->addMenu(QStringLiteral("&Options"));
+    QMenu* w = menuBar()->addMenu(tr("&Options"));
     w->setObjectName(QStringLiteral("w"));
-    mnu_showpaper = w->addAction(QStringLiteral("&Show Wallpaper"));
+    mnu_showpaper = w->addAction(tr("&Show Wallpaper"));
     mnu_showpaper->setObjectName(QStringLiteral("mnu_showpaper"));
     mnu_showpaper->setCheckable(true);
     connect(mnu_showpaper, &QAction::triggered, this, [this] {
@@ -151,14 +151,14 @@ void frmMain::buildMenus()
         mnu_showpaper_Click();
     });
 
-    QMenu* mnu_help = menuBar()->addMenu(QStringLiteral("&Help"));
+    QMenu* mnu_help = menuBar()->addMenu(tr("&Help"));
     mnu_help->setObjectName(QStringLiteral("mnu_help"));
-    mnu_help_contents = mnu_help->addAction(QStringLiteral("&Help Contents..."));
+    mnu_help_contents = mnu_help->addAction(tr("&Help Contents..."));
     mnu_help_contents->setObjectName(QStringLiteral("mnu_help_contents"));
     connect(mnu_help_contents, &QAction::triggered, this, &frmMain::mnu_help_contents_Click);
     QAction* mnu_sep = mnu_help->addSeparator();
     mnu_sep->setObjectName(QStringLiteral("mnu_sep"));
-    mnu_about = mnu_help->addAction(QStringLiteral("&About QTM Database Assistant Wizard..."));
+    mnu_about = mnu_help->addAction(tr("&About QTM Database Assistant Wizard..."));
     mnu_about->setObjectName(QStringLiteral("mnu_about"));
     connect(mnu_about, &QAction::triggered, this, &frmMain::mnu_about_Click);
 }
@@ -170,16 +170,16 @@ void frmMain::buildMainPanel()
     Place(pctMain, 120, 120, 7095, 3495);
 
     lblTitle = MakeLabel(pctMain, "lblTitle",
-                         QStringLiteral("This program will package new student records and new "
-                                        "test scores into a database file. You can then send the "
-                                        "file to ZVK."));
+                         tr("This program will package new student records and new "
+                            "test scores into a database file. You can then send the "
+                            "file to ZVK."));
     SetForeColor(lblTitle, kBlue);
     Place(lblTitle, 120, 120, 6855, 615);
 
-    lblMsg = MakeLabel(pctMain, "lblMsg", QStringLiteral("Ready to package new student records."));
+    lblMsg = MakeLabel(pctMain, "lblMsg", tr("Ready to package new student records."));
     Place(lblMsg, 120, 960, 6750, 735);
 
-    lblErrMsg = MakeLabel(pctMain, "lblErrMsg", QStringLiteral("Error"));
+    lblErrMsg = MakeLabel(pctMain, "lblErrMsg", tr("Error"));
     SetForeColor(lblErrMsg, kDarkRed);
     Place(lblErrMsg, 120, 120, 6615, 1500);
     lblErrMsg->hide();
@@ -190,8 +190,8 @@ void frmMain::buildMainPanel()
     lblPathName->move(Px(this, 120), Px(this, 1680));
     lblPathName->hide(); // shown with a missing file's directory
 
-    lblPackageCreated = MakeLabel(pctMain, "lblPackageCreated",
-                                  QStringLiteral("Package created. Click 'Ok' to continue."));
+    lblPackageCreated =
+        MakeLabel(pctMain, "lblPackageCreated", tr("Package created. Click 'Ok' to continue."));
     SetForeColor(lblPackageCreated, kDarkBlue);
     Place(lblPackageCreated, 120, 120, 6735, 375);
     lblPackageCreated->hide();
@@ -204,17 +204,17 @@ void frmMain::buildMainPanel()
     Place(prgProgress, 120, 2280, 6735, 255);
     prgProgress->hide();
 
-    lblWorking = MakeLabel(pctMain, "lblWorking", QStringLiteral("Working ..."));
+    lblWorking = MakeLabel(pctMain, "lblWorking", tr("Working ..."));
     SetForeColor(lblWorking, kBlue);
     Place(lblWorking, 120, 2760, 3495, 375);
     lblWorking->hide();
 
-    cmdBegin = MakeButton(pctMain, "cmdBegin", QStringLiteral("&Begin"));
+    cmdBegin = MakeButton(pctMain, "cmdBegin", tr("&Begin"));
     Place(cmdBegin, 3960, 2760, 1335, 495);
     cmdBegin->hide();
     connect(cmdBegin, &QPushButton::clicked, this, &frmMain::cmdBegin_Click);
 
-    cmdCancelOK = MakeButton(pctMain, "cmdCancelOK", QStringLiteral("&Exit"));
+    cmdCancelOK = MakeButton(pctMain, "cmdCancelOK", tr("&Exit"));
     Place(cmdCancelOK, 5520, 2760, 1335, 495);
     connect(cmdCancelOK, &QPushButton::clicked, this, &frmMain::cmdCancelOK_Click);
 
@@ -231,15 +231,14 @@ void frmMain::buildCopyPanel()
     pctCopy->hide();
 
     lblRec = MakeLabel(pctCopy, "lblRec",
-                       QStringLiteral("It's highly recommended you send a copy to ZVK immediately. "
-                                      "To copy the package to a floppy, please enter drive letter "
-                                      "(A or B) of your floppy drive, and then click the 'Copy' "
-                                      "button."));
+                       tr("It's highly recommended you send a copy to ZVK immediately. "
+                          "To copy the package to a floppy, please enter drive letter "
+                          "(A or B) of your floppy drive, and then click the 'Copy' "
+                          "button."));
     SetForeColor(lblRec, 0x000080);
     Place(lblRec, 120, 120, 6855, 1095);
 
-    lblLetterPrompt =
-        MakeLabel(pctCopy, "lblLetterPrompt", QStringLiteral("Floppy &drive letter:"));
+    lblLetterPrompt = MakeLabel(pctCopy, "lblLetterPrompt", tr("Floppy &drive letter:"));
     Place(lblLetterPrompt, 120, 1320, 1695, 255);
 
     txtDriveLetter = new QLineEdit(QStringLiteral("A"), pctCopy);
@@ -249,31 +248,31 @@ void frmMain::buildCopyPanel()
     txtDriveLetter->installEventFilter(this);
     lblLetterPrompt->setBuddy(txtDriveLetter);
 
-    lblFloppyErase =
-        MakeLabel(pctCopy, "lblFloppyErase", QStringLiteral(" * Floppy should be blank."));
+    lblFloppyErase = MakeLabel(pctCopy, "lblFloppyErase", tr(" * Floppy should be blank."));
     SetForeColor(lblFloppyErase, kDarkRed);
     Place(lblFloppyErase, 3000, 1320, 3495, 375);
 
-    lblCopyMsg = MakeLabel(pctCopy, "lblCopyMsg", QStringLiteral("Working ..."));
+    lblCopyMsg = MakeLabel(pctCopy, "lblCopyMsg", tr("Working ..."));
     SetForeColor(lblCopyMsg, kDarkBlue);
     Place(lblCopyMsg, 120, 1920, 3135, 375);
     lblCopyMsg->hide();
 
-    lblSendOption =
-        MakeLabel(pctCopy, "lblSendOption",
-                  QStringLiteral("Note: After you have made a floppy, you can mail the "
+    lblSendOption = MakeLabel(pctCopy, "lblSendOption",
+                              tr("Note: After you have made a floppy, you can mail the "
                                  "floppy to ZVK, or you can send the file on the floppy "
                                  "electronically."));
     Place(lblSendOption, 120, 2400, 6735, 375);
 
-    cmdCopy = MakeButton(pctCopy, "cmdCopy", QStringLiteral("&Copy"));
+    cmdCopy = MakeButton(pctCopy, "cmdCopy", tr("&Copy"));
     QFont bold = cmdCopy->font();
     bold.setBold(true);
     cmdCopy->setFont(bold);
     Place(cmdCopy, 3960, 2760, 1335, 495);
     connect(cmdCopy, &QPushButton::clicked, this, &frmMain::cmdCopy_Click);
 
-    cmdQuit = MakeButton(pctCopy, "cmdQuit", QStringLiteral("&Quit"));
+    //: Leaves before a copy was made; must read differently from "&Exit", which
+    //: the button becomes once the copy is made.
+    cmdQuit = MakeButton(pctCopy, "cmdQuit", tr("&Quit"));
     Place(cmdQuit, 5520, 2760, 1335, 495);
     connect(cmdQuit, &QPushButton::clicked, this, &frmMain::cmdQuit_Click);
 
@@ -329,7 +328,7 @@ void frmMain::ShowNothingToPackage()
     lblTitle->hide();
     cmdBegin->hide();
     SetForeColor(lblMsg, kDarkRed);
-    SetCaption(lblMsg, QStringLiteral("There are no new students or test scores to package."));
+    SetCaption(lblMsg, tr("There are no new students or test scores to package."));
     mnu_exit->setEnabled(true);
 }
 
@@ -360,15 +359,14 @@ void frmMain::cmdBegin_Click()
             lblMsg->hide();
             if (FileSystem::FileLen(mdlGlobal::strPackagePath) < kFloppyCapacity + 1) {
                 lblPackageCreated->show();
-                cmdCancelOK->setText(QStringLiteral("O&K"));
+                cmdCancelOK->setText(tr("O&K"));
                 mnu_exit->setEnabled(false);
                 m_cancelButton = nullptr;
             } else {
                 SetForeColor(lblMsg, kDarkRed);
-                SetCaption(lblMsg, QStringLiteral("Package was created, but too large to fit on a "
-                                                  "floppy.") +
-                                       QStringLiteral("You must send the thile file by some "
-                                                      "other means."));
+                SetCaption(lblMsg, tr("Package was created, but too large to fit on a "
+                                      "floppy.You must send the thile file by some "
+                                      "other means."));
                 lblMsg->show();
             }
         }
@@ -398,7 +396,7 @@ void frmMain::cmdCancelOK_Click()
             txtDriveLetter_GotFocus();
             return;
         case Step::Ready:
-            if (MessageBox::MsgBox(QStringLiteral("Are you sure you want to quit?"),
+            if (MessageBox::MsgBox(tr("Are you sure you want to quit?"),
                                    MessageBox::vbYesNo | MessageBox::vbExclamation,
                                    MessageBox::AppTitle) == MessageBox::vbYes) {
                 mdlGlobal::blnConfirmExit = false;
@@ -515,9 +513,8 @@ void frmMain::mnu_showpaper_Click()
             // A preference that cannot be stored is no reason to stop the
             // wizard: it stays as it was, and the operator is told why.
             mnu_showpaper->setChecked(!wallpaper);
-            MessageBox::MsgBox(QStringLiteral("The wallpaper setting could not be saved.") + CR +
-                                   CR + QString::number(error.Number()) + QStringLiteral("  ") +
-                                   error.Description(),
+            MessageBox::MsgBox(tr("The wallpaper setting could not be saved.\r\r%1  %2")
+                                   .arg(QString::number(error.Number()), error.Description()),
                                MessageBox::vbExclamation, MessageBox::AppTitle);
             return;
         }
@@ -546,7 +543,7 @@ void frmMain::cmdCopy_Click()
         updateCopyEarlierItem();
     });
 
-    SetCaption(lblCopyMsg, QStringLiteral("Working ..."));
+    SetCaption(lblCopyMsg, tr("Working ..."));
     lblCopyMsg->show();
     EventPump::DoEvents();
 
@@ -554,13 +551,13 @@ void frmMain::cmdCopy_Click()
         mdlGlobal::strPackagePath, mdlGlobal::strPackageName, txtDriveLetter->text());
     if (outcome.result == FloppyCopy::CopyResult::Copied) {
         SetForeColor(lblRec, kBlue);
-        SetCaption(lblRec, FloppyCopy::CopiedMessage() + CR +
-                               QStringLiteral("Click 'Exit' to quit application."));
+        SetCaption(lblRec,
+                   tr("%1\rClick 'Exit' to quit application.").arg(FloppyCopy::CopiedMessage()));
         for (QWidget* control :
              std::initializer_list<QWidget*>{lblSendOption, lblLetterPrompt, txtDriveLetter,
                                              lblFloppyErase, lblCopyMsg, cmdCopy})
             control->hide();
-        cmdQuit->setText(QStringLiteral("&Exit"));
+        cmdQuit->setText(tr("&Exit"));
         cmdQuit->setFocus(Qt::OtherFocusReason);
         return;
     }
@@ -579,8 +576,7 @@ void frmMain::cmdQuit_Click()
             closeWindow();
             return;
         }
-        if (MessageBox::MsgBox(QStringLiteral("Are you sure you want to quit?") + CR +
-                                   QStringLiteral("A floppy has not been created."),
+        if (MessageBox::MsgBox(tr("Are you sure you want to quit?\rA floppy has not been created."),
                                MessageBox::vbYesNo | MessageBox::vbExclamation,
                                MessageBox::AppTitle) == MessageBox::vbYes) {
             mdlGlobal::blnConfirmExit = false;

@@ -1,10 +1,13 @@
 #include "ui/mdlHelp.h"
 
 #include "ui/HelpViewer.h"
+#include "ui/Translations.h"
 
 #include "runtime/VbConvert.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QWidget>
 
@@ -35,6 +38,19 @@ QString HelpFilePath(const QString& appPath)
     return appPath + QLatin1Char('/') + HelpFileName;
 }
 
+QString LocalizedHelpFile(const QString& helpFile, const QString& language)
+{
+    const QFileInfo english(helpFile);
+    for (const QString& variant : Translations::NameVariants(language)) {
+        const QFileInfo localized(english.dir(), english.completeBaseName() + QLatin1Char('_') +
+                                                     variant + QLatin1Char('.') + english.suffix());
+        if (localized.isFile())
+            return helpFile.left(helpFile.size() - english.fileName().size()) +
+                   localized.fileName();
+    }
+    return helpFile;
+}
+
 void SetHelpFile(QWidget* mainWindow)
 {
     SetHelpFile(mainWindow, QCoreApplication::applicationDirPath());
@@ -43,7 +59,7 @@ void SetHelpFile(QWidget* mainWindow)
 void SetHelpFile(QWidget* mainWindow, const QString& appPath)
 {
     mainWindowHandle = mainWindow;
-    helpFileSetting = HelpFilePath(appPath);
+    helpFileSetting = LocalizedHelpFile(HelpFilePath(appPath), Translations::Language());
 }
 
 QString HelpFile()

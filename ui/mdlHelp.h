@@ -21,8 +21,13 @@ inline const QString HelpFileName = QStringLiteral("ZVKDb.hlp");
 // already ends in one.
 QString HelpFilePath(const QString& appPath);
 
+// The help file in the operator's language when one lies beside it: for
+// "de-DE", ZVKDb_de_DE.hlp, then ZVKDb_de.hlp; otherwise helpFile itself.
+QString LocalizedHelpFile(const QString& helpFile, const QString& language);
+
 // Remembers the window that owns the help window and sets the application's
-// help file from the program's folder (QCoreApplication::applicationDirPath).
+// help file from the program's folder (QCoreApplication::applicationDirPath),
+// in the language of the program's translation where there is one.
 void SetHelpFile(QWidget* mainWindow);
 // The same with the program's folder given.
 void SetHelpFile(QWidget* mainWindow, const QString& appPath);

@@ -8,6 +8,8 @@
 #include "wizard/ReportError.h"
 #include "wizard/mdlGlobal.h"
 
+#include <QCoreApplication>
+
 namespace mdlDatabase {
 
 QString NormaliseDirectory(const QString& directory)
@@ -52,13 +54,14 @@ bool LocateDataFiles(IStartupView& view)
 
         bool failed = false;
         if (!packageDirectory) {
-            view.SetErrMsgCaption(
-                QStringLiteral("Application's directory structure is invalid. Cannot process "
-                               "student information and test scores."));
+            view.SetErrMsgCaption(QCoreApplication::translate(
+                "mdlDatabase", "Application's directory structure is invalid. Cannot "
+                               "process student information and test scores."));
             failed = true;
         }
         if (!failed && FileSystem::Dir(strLocalPath + QStringLiteral("dbLocal.mdb")).isEmpty()) {
-            view.SetErrMsgCaption(QStringLiteral(
+            view.SetErrMsgCaption(QCoreApplication::translate(
+                "mdlDatabase",
                 "Local database containing student records was not found. Click Exit, make sure "
                 "dbLocal.mdb is at the location shown below, and then run application again."));
             view.SetPathNameCaption(strLocalPath);
@@ -66,7 +69,8 @@ bool LocateDataFiles(IStartupView& view)
         }
         if (!failed &&
             FileSystem::Dir(strPackagePath + QStringLiteral("dbDistribute.mdb")).isEmpty()) {
-            view.SetErrMsgCaption(QStringLiteral(
+            view.SetErrMsgCaption(QCoreApplication::translate(
+                "mdlDatabase",
                 "Package database file was not found. Click Exit, make sure dbDistribute.mdb is "
                 "at the location shown below, and then run application again."));
             view.SetPathNameCaption(strPackagePath);

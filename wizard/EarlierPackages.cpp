@@ -149,10 +149,13 @@ void CountPackage(EarlierPackage& package, const std::atomic<bool>* cancel)
         package.candidates = counts.counts.at(0);
         package.tests = counts.counts.at(1);
         package.problem.clear();
+        package.problemKind = Dao::ReadProblem::None;
     } else {
         package.candidates.reset();
         package.tests.reset();
         package.problem = counts.problem;
+        package.problemKind = counts.kind;
+        package.missingTable = counts.table;
         qCDebug(lcWizard, "reading %s: %s", qPrintable(package.path), qPrintable(counts.problem));
     }
 }

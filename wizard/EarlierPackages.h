@@ -2,6 +2,8 @@
 
 // The packages kept in the archive directory, for copying one of them again.
 
+#include "engine/ReadOnlyCount.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -47,7 +49,9 @@ struct EarlierPackage
     std::optional<qint64> candidates;
     std::optional<qint64> tests;
     bool counted = false; // the file has been read (or found unreadable)
-    QString problem;      // why it cannot be read; empty when it can
+    QString problem;      // why it cannot be read, in words for the log; empty when it can
+    Dao::ReadProblem problemKind = Dao::ReadProblem::None;
+    QString missingTable; // with NoTable
     // A complete package whose log row was never written: its rows were
     // packaged again, or will be.
     bool notLogged = false;

@@ -6,22 +6,20 @@
 #include "runtime/AppError.h"
 #include "wizard/WizardLog.h"
 
+#include <QCoreApplication>
+
 namespace FloppyCopy {
-
-namespace {
-
-const QChar CR(13);
-
-} // namespace
 
 QString MismatchDescription()
 {
-    return QStringLiteral("The copy on the floppy does not match the package");
+    return QCoreApplication::translate("FloppyCopy",
+                                       "The copy on the floppy does not match the package");
 }
 
 QString CopiedMessage()
 {
-    return QStringLiteral("The package was successfully copied to the floppy disk.");
+    return QCoreApplication::translate("FloppyCopy",
+                                       "The package was successfully copied to the floppy disk.");
 }
 
 QString FloppyDestination(const QString& driveLetter, const QString& packageName)
@@ -62,27 +60,33 @@ QString CopyMessage(const CopyOutcome& outcome)
     case CopyResult::Copied:
         return QString();
     case CopyResult::NotFound:
-        return QStringLiteral("There was an error copying the database file to the") + CR +
-               QStringLiteral("floppy disk. Try another floppy, or exit out the") + CR +
-               QStringLiteral("application.");
+        return QCoreApplication::translate("FloppyCopy",
+                                           "There was an error copying the database file to the\r"
+                                           "floppy disk. Try another floppy, or exit out the\r"
+                                           "application.");
     case CopyResult::DriveError:
         break;
     }
     switch (outcome.errorNumber) {
     case ErrNo::DiskFull:
-        return QStringLiteral("There is not enough space on the floppy you inserted.") + CR +
-               QStringLiteral("Make sure you have inserted a blank formatted disk, and try again.");
+        return QCoreApplication::translate(
+            "FloppyCopy", "There is not enough space on the floppy you inserted.\r"
+                          "Make sure you have inserted a blank formatted disk, and try again.");
     case ErrNo::DeviceUnavailable:
-        return QStringLiteral("Error accessing floppy drive. Make sure you entered") + CR +
-               QStringLiteral("the correct drive letter, and that the drive is") + CR +
-               QStringLiteral("free of errors.");
+        return QCoreApplication::translate("FloppyCopy",
+                                           "Error accessing floppy drive. Make sure you entered\r"
+                                           "the correct drive letter, and that the drive is\r"
+                                           "free of errors.");
     case ErrNo::DiskNotReady:
-        return QStringLiteral("Error accessing floppy drive. Make sure you have inserted") + CR +
-               QStringLiteral("a blank formatted disk, and try again.");
+        return QCoreApplication::translate(
+            "FloppyCopy", "Error accessing floppy drive. Make sure you have inserted\r"
+                          "a blank formatted disk, and try again.");
     default:
-        return QStringLiteral("Error accessing floppy drive. Error description is listed below.") +
-               CR + CR + QString::number(outcome.errorNumber) + QStringLiteral("  ") +
-               outcome.description;
+        return QCoreApplication::translate(
+                   "FloppyCopy",
+                   "Error accessing floppy drive. Error description is listed below.\r\r"
+                   "%1  %2")
+            .arg(QString::number(outcome.errorNumber), outcome.description);
     }
 }
 
@@ -92,11 +96,11 @@ QString CopyStatus(const CopyOutcome& outcome)
     case CopyResult::Copied:
         return QString();
     case CopyResult::NotFound:
-        return QStringLiteral("Error ...");
+        return QCoreApplication::translate("FloppyCopy", "Error ...");
     case CopyResult::DriveError:
         break;
     }
-    return QStringLiteral("Floppy Drive Error ...");
+    return QCoreApplication::translate("FloppyCopy", "Floppy Drive Error ...");
 }
 
 } // namespace FloppyCopy

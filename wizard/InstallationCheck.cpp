@@ -7,12 +7,11 @@
 
 #include "runtime/VbConvert.h"
 
+#include <QCoreApplication>
 #include <QScopeGuard>
 #include <cstdint>
 
 namespace {
-
-const QChar CR(13);
 
 const QByteArray UninstallKey =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\ZVK QTM Database System";
@@ -73,19 +72,19 @@ bool InstallationMissing(QString& directory, IStartupView& view)
         long status = 0;
         directory = GetInstallPath(status);
         if (status != 0) {
-            view.SetErrMsgCaption(QStringLiteral("An install of the ZVK QTM Database System ") +
-                                  QStringLiteral("was not found.") + CR + CR +
-                                  QStringLiteral("To correct this problem, re-install ") +
-                                  QStringLiteral("the database system. The setup program, "
-                                                 "zoVevUd.exe can be found on your CD."));
+            view.SetErrMsgCaption(QCoreApplication::translate(
+                "InstallationCheck",
+                "An install of the ZVK QTM Database System was not found.\r\r"
+                "To correct this problem, re-install the database system. The setup program, "
+                "zoVevUd.exe can be found on your CD."));
             return true;
         }
         if (FileSystem::Dir(directory, FileSystem::vbDirectory).isEmpty()) {
-            view.SetErrMsgCaption(
-                QStringLiteral("ZVK QTM Database System was not found in the expected place.") +
-                CR + CR +
-                QStringLiteral("To correct this problem, re-install the database system.") +
-                QStringLiteral("The setup program, zoVevUd.exe can be found on your CD."));
+            view.SetErrMsgCaption(QCoreApplication::translate(
+                "InstallationCheck",
+                "ZVK QTM Database System was not found in the expected place.\r\r"
+                "To correct this problem, re-install the database system."
+                "The setup program, zoVevUd.exe can be found on your CD."));
             return true;
         }
         return false;

@@ -9,6 +9,7 @@
 #include "wizard/ReportError.h"
 #include "wizard/mdlGlobal.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSet>
@@ -60,10 +61,11 @@ bool ArchivePackage(QString& path)
                 candidate = archive + PackageFileName(Clock::Now().date(), letter);
             }
             if (letter == QLatin1Char('z') && isTaken(letter, candidate)) {
-                const QChar cr(13);
-                MessageBox::MsgBox(QStringLiteral("You have reached the maximum allowable") + cr +
-                                       QStringLiteral("packages that can be created in one day.") +
-                                       cr + cr + QStringLiteral("Click 'OK' to exit program."),
+                MessageBox::MsgBox(QCoreApplication::translate(
+                                       "mdlDatabase", "You have reached the maximum allowable\r"
+                                                      "packages that can be created in "
+                                                      "one day.\r\r"
+                                                      "Click 'OK' to exit program."),
                                    MessageBox::vbExclamation, MessageBox::AppTitle);
                 ProcessEnd::EndNow(1);
             }

@@ -6,6 +6,7 @@
 #include "wizard/ReportError.h"
 #include "wizard/mdlGlobal.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QScopeGuard>
 #include <filesystem>
@@ -50,7 +51,8 @@ bool PrepareDatabases()
             return true;
         }
         ReportError(AppError(ErrNo::PathFileAccessError,
-                             QStringLiteral("The package template could not be prepared.")));
+                             QCoreApplication::translate(
+                                 "mdlDatabase", "The package template could not be prepared.")));
     } catch (const AppError& error) {
         ReportError(error);
     }

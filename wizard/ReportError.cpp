@@ -3,8 +3,9 @@
 #include "platform/MessageBox.h"
 #include "platform/ProcessEnd.h"
 
+#include <QCoreApplication>
+
 namespace {
-const QChar CR(13);
 
 // The run-time library's text form of a number: a blank before a number that
 // is not negative, the minus sign otherwise.
@@ -17,16 +18,21 @@ QString NumberText(int number)
 QString ReportErrorMessage(int number, const QString& description, const QString& tag)
 {
     if (tag.isEmpty()) {
-        return QStringLiteral("An error has occurred. The error description is listed below. ") +
-               CR + QStringLiteral("Click OK to abort the application.") + CR + CR +
-               NumberText(number) + QStringLiteral("  ") + description;
+        return QCoreApplication::translate("ReportError",
+                                           "An error has occurred. The error description is listed "
+                                           "below. \rClick OK to abort the application.\r\r"
+                                           "%1  %2")
+            .arg(NumberText(number), description);
     }
     if (number == ErrNo::DbNoSuchTable || number == ErrNo::DbItemNotFound) {
-        return QStringLiteral("Database not in expected format or is corrupt.") + CR +
-               QStringLiteral("Click OK to abort the application.");
+        return QCoreApplication::translate("ReportError",
+                                           "Database not in expected format or is corrupt.\r"
+                                           "Click OK to abort the application.");
     }
-    return QStringLiteral("error writing to transaction log. Please contact the program vendor. "
-                          "Do not send package to ZVK. Click OK to abort the application.");
+    return QCoreApplication::translate(
+        "ReportError", "error writing to transaction log. Please contact the program "
+                       "vendor. Do not send package to ZVK. Click OK to abort "
+                       "the application.");
 }
 
 void ReportError(const AppError& error, const QString& tag)

@@ -7,6 +7,7 @@
 #include "wizard/WizardLog.h"
 #include "wizard/mdlGlobal.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -46,11 +47,12 @@ bool HoldSite()
         // file that no running wizard holds is never in the way.
         auto lock = SiteLockFile::TryHold(path);
         if (!lock) {
-            const QChar cr(13);
-            MessageBox::MsgBox(QStringLiteral("Another QTM Database Assistant Wizard is already "
-                                              "working on this site.") +
-                                   cr + QDir::toNativeSeparators(QFileInfo(strLocalPath).path()) +
-                                   cr + cr + QStringLiteral("Click 'OK' to exit program."),
+            // The site taken is named on a line of its own.
+            MessageBox::MsgBox(QCoreApplication::translate(
+                                   "mdlDatabase", "Another QTM Database Assistant Wizard is "
+                                                  "already working on this site.\r%1\r\r"
+                                                  "Click 'OK' to exit program.")
+                                   .arg(QDir::toNativeSeparators(QFileInfo(strLocalPath).path())),
                                MessageBox::vbExclamation, MessageBox::AppTitle);
             ProcessEnd::EndNow(1);
         }

@@ -11,7 +11,8 @@
 //
 //   qtm-bench-earlier [--repetitions N] [--packages N]
 //
-// Exits with 1 when the bar is not met.
+// Exits with 0 when the bar is met, 3 when it is missed, 2 when the run itself
+// failed.
 
 #include "benchsupport/BenchSupport.h"
 #include "sitemaker/SiteMaker.h"
@@ -28,6 +29,7 @@
 #include <QTreeWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 #include <vector>
@@ -179,13 +181,18 @@ int main(int argc, char** argv)
     std::printf("load average %.2f %.2f %.2f; %d openings each, medians (every package read: "
                 "once):\n",
                 load[0], load[1], load[2], repetitions);
+    const auto range = [](const std::vector<double>& values) {
+        return QStringLiteral("%1 ms (%2-%3)")
+            .arg(Bench::Median(values), 0, 'f', 1)
+            .arg(*std::min_element(values.begin(), values.end()), 0, 'f', 1)
+            .arg(*std::max_element(values.begin(), values.end()), 0, 'f', 1);
+    };
     for (const Archive* archive : {&small, &large})
-        std::printf("%6d packages: appears %7.1f ms, every name listed %7.1f ms, every package "
-                    "read %8.1f ms\n",
-                    archive->packages, Bench::Median(archive->appears),
-                    Bench::Median(archive->listed), Bench::Median(archive->read));
+        std::printf("%6d packages: appears %s, every name listed %s, every package read %.1f ms\n",
+                    archive->packages, qPrintable(range(archive->appears)),
+                    qPrintable(range(archive->listed)), Bench::Median(archive->read));
     const double ratio = Bench::Median(large.appears) / Bench::Median(small.appears);
     std::printf("appears with %d packages / with 10: %.2f (at most %.1f): %s\n", many, ratio,
                 kLimit, ratio <= kLimit ? "met" : "NOT MET");
-    return ratio <= kLimit ? 0 : 1;
+    return ratio <= kLimit ? 0 : 3;
 }
