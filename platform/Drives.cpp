@@ -5,10 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
-#include <climits>
-#include <cstdlib>
 #include <sys/stat.h>
 
 namespace Drives {
@@ -50,10 +49,8 @@ QString unescapeOctal(const QByteArray& field)
 // The path with symbolic links resolved when it exists, else its clean form.
 QString canonical(const QString& path)
 {
-    char buffer[PATH_MAX];
-    if (::realpath(QFile::encodeName(path).constData(), buffer))
-        return QFile::decodeName(buffer);
-    return QDir::cleanPath(path);
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    return resolved.isEmpty() ? QDir::cleanPath(path) : resolved;
 }
 
 bool isSameOrBelow(const QString& path, const QString& mountPoint)

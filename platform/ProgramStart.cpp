@@ -3,6 +3,7 @@
 #include "runtime/AppError.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 
 namespace ProgramStart {
 
@@ -20,6 +21,16 @@ void Shell(const QString& pathName)
     const bool started = currentStarter ? currentStarter(pathName) : StartDetached(pathName);
     if (!started)
         throw AppError::FromNumber(ErrNo::FileNotFound);
+}
+
+QString FindSystemInfoProgram()
+{
+    for (const QString& name : SystemInfoPrograms) {
+        const QString found = QStandardPaths::findExecutable(name);
+        if (!found.isEmpty())
+            return found;
+    }
+    return {};
 }
 
 void Hooks::setStarter(Starter starter)

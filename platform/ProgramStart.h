@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // Starting another program that runs on by itself (the system-information
@@ -11,6 +12,16 @@ namespace ProgramStart {
 // process of its own. Raises AppError 53 "File not found" when it cannot be
 // started.
 void Shell(const QString& pathName);
+
+// The desktops' system-information programs, in the order they are looked
+// for: GNOME's, KDE's, the desktop-neutral HardInfo, MATE's.
+inline const QStringList SystemInfoPrograms = {
+    QStringLiteral("gnome-system-monitor"), QStringLiteral("kinfocenter"),
+    QStringLiteral("hardinfo"), QStringLiteral("mate-system-monitor")};
+
+// The full path of the first of SystemInfoPrograms that is an executable file
+// in a directory of PATH; empty when none is installed.
+QString FindSystemInfoProgram();
 
 // The starter returns false when the program could not be started. The
 // default starts a detached process.

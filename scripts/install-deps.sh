@@ -1,8 +1,12 @@
 #!/bin/sh
 # Installs the Debian packages the wizard needs to build, test and run.
 # Run as root (or with sudo); does nothing when everything is there.
+#   cmake make g++ qt6-base-dev libsqlite3-dev   the build and the tests
+#   qt6-tools-dev qt6-l10n-tools                  the translations (lupdate, lrelease)
+#   qt6-translations-l10n                         Qt's own catalogues, for the tests
+#   dpkg-dev file                                 the .deb (cpack -G DEB)
 set -eu
-PACKAGES="cmake make g++ pkg-config qt6-base-dev qt6-base-private-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n libsqlite3-dev sqlite3 xvfb xauth dpkg-dev file"
+PACKAGES="cmake make g++ qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n libsqlite3-dev dpkg-dev file"
 missing=""
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

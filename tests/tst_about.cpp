@@ -1,3 +1,4 @@
+#include "FormSupport.h"
 #include "TestSupport.h"
 
 #include "platform/MessageBox.h"
@@ -8,8 +9,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -35,7 +38,21 @@ class TestAbout : public QObject
 {
     Q_OBJECT
 private slots:
-    void cleanup() { ProgramStart::setStarter({}); }
+    // The desktop's programs are looked for on PATH: each test has one of
+    // its own, empty unless the test puts a program there.
+    void init()
+    {
+        m_oldPath = qgetenv("PATH");
+        QVERIFY(m_bin.isValid());
+        qputenv("PATH", QFile::encodeName(m_bin.path()));
+    }
+    void cleanup()
+    {
+        ProgramStart::setStarter({});
+        qputenv("PATH", m_oldPath);
+        for (const QString& name : QDir(m_bin.path()).entryList(QDir::Files))
+            QFile::remove(m_bin.filePath(name));
+    }
 
     void versionText_data();
     void versionText();
@@ -47,6 +64,14 @@ private slots:
     void keepValue_data();
     void keepValue();
     void zeroByteValueRaises();
+    void sysInfoFromPath_data();
+    void sysInfoFromPath();
+    void sysInfoStartsTheProgramFound();
+    void everyControlHasAName();
+
+private:
+    QByteArray m_oldPath;
+    QTemporaryDir m_bin;
 };
 
 void TestAbout::versionText_data()
@@ -185,6 +210,100 @@ void TestAbout::sysInfo()
         QVERIFY(MessageBox::history().isEmpty());
     }
     QVERIFY(box.isVisible()); // the box stays open either way
+}
+
+// Without a program in the registry, the first of the desktops' programs
+// installed on PATH is started.
+void TestAbout::sysInfoFromPath_data()
+{
+    QTest::addColumn<QString>("registry");
+    QTest::addColumn<QStringList>("programs");   // executable files on PATH
+    QTest::addColumn<QStringList>("plainFiles"); // files on PATH that cannot run
+    QTest::addColumn<QString>("started");        // %BIN% is the PATH directory; null: nothing
+
+    const QString loc1 = "[SOFTWARE\\Microsoft\\Shared Tools\\MSINFO]\nPATH=/opt/sysinfo/show\n";
+    const QString loc2 = "[SOFTWARE\\Microsoft\\Shared Tools Location]\nMSINFO=/nowhere\n";
+    QTest::newRow("one installed")
+        << QString() << QStringList{"hardinfo"} << QStringList() << "%BIN%/hardinfo";
+    QTest::newRow("the earlier in the order")
+        << QString() << QStringList{"mate-system-monitor", "kinfocenter", "hardinfo"}
+        << QStringList() << "%BIN%/kinfocenter";
+    QTest::newRow("GNOME's first")
+        << QString() << QStringList{"kinfocenter", "gnome-system-monitor"} << QStringList()
+        << "%BIN%/gnome-system-monitor";
+    QTest::newRow("a file that cannot run is passed over")
+        << QString() << QStringList{"mate-system-monitor"} << QStringList{"gnome-system-monitor"}
+        << "%BIN%/mate-system-monitor";
+    QTest::newRow("location 2 without its program")
+        << loc2 << QStringList{"kinfocenter"} << QStringList() << "%BIN%/kinfocenter";
+    QTest::newRow("the registry first")
+        << loc1 << QStringList{"kinfocenter"} << QStringList() << "/opt/sysinfo/show";
+    QTest::newRow("none that can run")
+        << QString() << QStringList() << QStringList{"hardinfo"} << QString();
+    QTest::newRow("another program of that kind is not one of them")
+        << QString() << QStringList{"htop"} << QStringList() << QString();
+}
+
+void TestAbout::sysInfoFromPath()
+{
+    QFETCH(QString, registry);
+    QFETCH(QStringList, programs);
+    QFETCH(QStringList, plainFiles);
+    QFETCH(QString, started);
+
+    TestEnv env;
+    WriteMachineFile(registry);
+    for (const QString& name : programs + plainFiles) {
+        QFile file(m_bin.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n");
+        const auto mode = QFile::ReadOwner | QFile::WriteOwner;
+        QVERIFY(file.setPermissions(programs.contains(name) ? mode | QFile::ExeOwner : mode));
+    }
+    QStringList starts;
+    ProgramStart::setStarter([&](const QString& program) {
+        starts << program;
+        return true;
+    });
+
+    frmAbout box;
+    box.show();
+    box.findChild<QPushButton*>("cmdSysInfo")->click();
+
+    if (started.isNull()) {
+        QCOMPARE(starts, QStringList());
+        QCOMPARE(MessageBox::history().size(), 1);
+        QCOMPARE(MessageBox::history().first().text, Unavailable);
+    } else {
+        QCOMPARE(starts, QStringList{started.replace("%BIN%", m_bin.path())});
+        QVERIFY(MessageBox::history().isEmpty());
+    }
+    QVERIFY(box.isVisible());
+}
+
+// The program found on PATH is really started, as a process of its own.
+void TestAbout::sysInfoStartsTheProgramFound()
+{
+    TestEnv env;
+    const QString marker = env.path("started");
+    QFile program(m_bin.filePath("kinfocenter"));
+    QVERIFY(program.open(QIODevice::WriteOnly));
+    program.write("#!/bin/sh\necho \"$0\" > '" + QFile::encodeName(marker) + "'\n");
+    program.close();
+    QVERIFY(program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    frmAbout box;
+    box.show();
+    box.findChild<QPushButton*>("cmdSysInfo")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(marker).size() > 0, 10000);
+    QCOMPARE(ReadTestFile(marker).trimmed(), QFile::encodeName(m_bin.filePath("kinfocenter")));
+    QVERIFY(MessageBox::history().isEmpty());
+}
+
+void TestAbout::everyControlHasAName()
+{
+    frmAbout box;
+    QCOMPARE(UnnamedControls(&box), QStringList());
 }
 
 void TestAbout::getKeyValue()

@@ -1,3 +1,4 @@
+#include "FormSupport.h"
 #include "TestSupport.h"
 
 #include "ui/HelpViewer.h"
@@ -57,6 +58,7 @@ private slots:
     void showsTheContentsPage();
     void missingFileIsExplained();
     void goesAwayWithItsOwner();
+    void escClosesAndTheTextHasAName();
 };
 
 void TestHelp::helpFilePath_data()
@@ -198,6 +200,29 @@ void TestHelp::goesAwayWithItsOwner()
     QVERIFY(mdlHelp::Viewer() == nullptr);
     mdlHelp::QuitHelp(); // the close guard's request after the window went away
     QCOMPARE(mdlHelp::QuitRequests(), 1);
+}
+
+void TestHelp::escClosesAndTheTextHasAName()
+{
+    TestEnv env;
+    WriteFile(env.path("ZVKDb.hlp"), HelpPage("Welcome to the wizard"));
+    QWidget owner;
+    mdlHelp::SetHelpFile(&owner, env.root());
+    mdlHelp::ShowHelpContents();
+    HelpViewer* viewer = mdlHelp::Viewer();
+    QCOMPARE(UnnamedControls(viewer), QStringList());
+    QVERIFY(!viewer->Browser()->accessibleName().isEmpty());
+
+    QVERIFY(QTest::qWaitForWindowActive(viewer));
+    viewer->Browser()->setFocus();
+    QTest::keyClick(viewer->Browser(), Qt::Key_Escape);
+    QVERIFY(!viewer->isVisible());
+
+    // The next request shows it again, on its contents page.
+    mdlHelp::ShowHelpContents();
+    QCOMPARE(mdlHelp::Viewer(), viewer);
+    QVERIFY(viewer->isVisible());
+    QVERIFY(viewer->Browser()->toPlainText().startsWith("Welcome to the wizard"));
 }
 
 QTEST_MAIN(TestHelp)

@@ -20,6 +20,8 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -29,11 +31,6 @@
 #include <QTreeWidget>
 #include <QtTest>
 #include <memory>
-
-#if __has_include(<qpa/qwindowsysteminterface.h>)
-#include <qpa/qwindowsysteminterface.h>
-#define QTM_HAVE_QPA 1
-#endif
 
 namespace {
 const QString kQuitQuestion = "Are you sure you want to quit?";
@@ -85,6 +82,9 @@ class TestWizard : public QObject
 private slots:
     void startupProblemScreen_data();
     void startupProblemScreen();
+    void longPathShowsWhole_data();
+    void longPathShowsWhole();
+    void everyControlHasAName();
     void nothingToPackage_data();
     void nothingToPackage();
     void readyAsksBeforeClosing_data();
@@ -199,6 +199,63 @@ void TestWizard::startupProblemScreen()
     QTest::mouseClick(w.button("cmdCancelOK"), Qt::LeftButton);
     QVERIFY(!w.open());
     QVERIFY(MessageBox::history().isEmpty());
+}
+
+void TestWizard::longPathShowsWhole_data()
+{
+    QTest::addColumn<QStringList>("folders"); // under the test's root
+    QTest::newRow("short") << QStringList{"site"};
+    QTest::newRow("no blanks or slashes to break at") << QStringList{
+        QString("the-data-directory-that-an-operator-needs-to-read-") + QString(150, 'x')};
+    QTest::newRow("longer than the panel is wide many times")
+        << QStringList{QString(200, 'a'), QString(200, 'b'), "with blanks " + QString(120, 'c')};
+}
+
+void TestWizard::longPathShowsWhole()
+{
+    QFETCH(QStringList, folders);
+    TestEnv env;
+    const QString dir = env.path(folders.join('/'));
+    QVERIFY(QDir().mkpath(dir + "/package")); // dbLocal.mdb is missing
+    SetDataDirectory(dir);
+    Wizard w;
+    QCOMPARE(w.form->CurrentStep(), frmMain::Step::StartupProblem);
+    QLabel* path = w.label("lblPathName");
+    const QString expected = dir + "/";
+    QCOMPARE(path->text(), expected);
+    QCOMPARE(path->toolTip(), expected);
+    QCOMPARE(path->accessibleDescription(), expected);
+
+    // The label is tall enough for the whole text at its width, lies on the
+    // panel and leaves the Exit button free.
+    QVERIFY(path->isVisible());
+    QVERIFY2(path->height() >= path->heightForWidth(path->width()),
+             qPrintable(
+                 QString("%1 < %2").arg(path->height()).arg(path->heightForWidth(path->width()))));
+    QVERIFY(w.get<QWidget>("pctMain")->rect().contains(path->geometry()));
+    QVERIFY(!path->geometry().intersects(w.button("cmdCancelOK")->geometry()));
+
+    // The text is drawn down to the label's last line.
+    const QImage shot = path->grab().toImage();
+    const QRgb paper = shot.pixel(shot.width() - 1, shot.height() - 1);
+    int lowestInk = -1;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) != paper)
+                lowestInk = y;
+    const int lines = qRound(double(path->height()) / path->fontMetrics().lineSpacing());
+    QVERIFY2(lowestInk > shot.height() - path->fontMetrics().lineSpacing(),
+             qPrintable(QString("ink down to %1 of %2").arg(lowestInk).arg(shot.height())));
+    if (expected.size() > 100)
+        QVERIFY2(lines >= 2, qPrintable(QString::number(lines)));
+}
+
+void TestWizard::everyControlHasAName()
+{
+    TestEnv env;
+    SiteFixture site(env);
+    Wizard w;
+    QCOMPARE(UnnamedControls(w.form.get()), QStringList());
 }
 
 void TestWizard::nothingToPackage_data()
@@ -351,9 +408,6 @@ void TestWizard::nothingInterruptsARun()
 
 void TestWizard::inputDuringARunIsDropped()
 {
-#ifndef QTM_HAVE_QPA
-    QSKIP("Qt's platform headers (qt6-base-private-dev) are needed to queue window-system input");
-#else
     TestEnv env;
     FixClockOnPackagingDay();
     SiteFixture site(env);
@@ -364,30 +418,17 @@ void TestWizard::inputDuringARunIsDropped()
     // The operator clicks Exit while the run works; the window system queues
     // the click. Once the run is over that button reads OK: the click must
     // not press it then.
-    QTimer::singleShot(0, w.form.get(), [&] {
-        const QPoint local = exitButton->rect().center();
-        const QPoint inWindow = exitButton->mapTo(w.form.get(), local);
-        const QPoint global = exitButton->mapToGlobal(local);
-        QWindow* window = w.form->windowHandle();
-        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
-            window, inWindow, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
-        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
-            window, inWindow, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
-    });
+    QTimer::singleShot(0, w.form.get(), [&] { QueueClick(exitButton); });
     w.button("cmdBegin")->click();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     QVERIFY(w.label("lblPackageCreated")->isVisible());
     QVERIFY(!w.get<QWidget>("pctCopy")->isVisible());
     QCOMPARE(exitButton->text(), QString("O&K"));
-#endif
 }
 
 void TestWizard::dropperTakesOnlyThatWindowsInput()
 {
-#ifndef QTM_HAVE_QPA
-    QSKIP("Qt's platform headers (qt6-base-private-dev) are needed to queue window-system input");
-#else
     QWidget wizard;
     auto* button = new QPushButton("Exit", &wizard);
     button->setGeometry(10, 10, 80, 30);
@@ -402,31 +443,20 @@ void TestWizard::dropperTakesOnlyThatWindowsInput()
     int otherClicks = 0;
     connect(button, &QPushButton::clicked, [&] { ++clicks; });
     connect(otherButton, &QPushButton::clicked, [&] { ++otherClicks; });
-    const auto queueClick = [](QPushButton* target) {
-        const QPoint local = target->rect().center();
-        QWindow* window = target->window()->windowHandle();
-        const QPoint inWindow = target->mapTo(target->window(), local);
-        const QPoint global = target->mapToGlobal(local);
-        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
-            window, inWindow, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
-        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
-            window, inWindow, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
-    };
 
     InputDropper dropper(&wizard);
     dropper.Start();
-    queueClick(button);
-    queueClick(otherButton);
+    QueueClick(button);
+    QueueClick(otherButton);
     EventPump::DoEvents();
     dropper.Stop();
     QCoreApplication::processEvents();
     QCOMPARE(clicks, 0);      // dropped, not kept for later
     QCOMPARE(otherClicks, 1); // another window works as usual
 
-    queueClick(button);
+    QueueClick(button);
     QCoreApplication::processEvents();
     QCOMPARE(clicks, 1); // and the window takes clicks again afterwards
-#endif
 }
 
 void TestWizard::packageCreatedRefusesEveryClose()

@@ -136,6 +136,10 @@
         <source>&lt;h2&gt;Help file not found&lt;/h2&gt;&lt;p&gt;%1&lt;/p&gt;&lt;p&gt;The help file ZVKDb.hlp belongs in the program&apos;s folder, beside the program. Reinstall the program to restore it.&lt;/p&gt;</source>
         <translation>&lt;h2&gt;Hilfedatei nicht gefunden&lt;/h2&gt;&lt;p&gt;%1&lt;/p&gt;&lt;p&gt;Die Hilfedatei ZVKDb.hlp gehört in den Ordner des Programms, neben das Programm. Installieren Sie das Programm neu, um sie wiederherzustellen.&lt;/p&gt;</translation>
     </message>
+    <message>
+        <source>Help text</source>
+        <translation>Hilfetext</translation>
+    </message>
 </context>
 <context>
     <name>InstallationCheck</name>
@@ -146,6 +150,13 @@
     <message>
         <source>ZVK QTM Database System was not found in the expected place.<byte value="xd"/><byte value="xd"/>To correct this problem, re-install the database system.The setup program, zoVevUd.exe can be found on your CD.</source>
         <translation>Das ZVK QTM Database System wurde nicht am erwarteten Ort gefunden.<byte value="xd"/><byte value="xd"/>Installieren Sie das Datenbanksystem neu, um das Problem zu beheben. Das Setup-Programm zoVevUd.exe finden Sie auf Ihrer CD.</translation>
+    </message>
+</context>
+<context>
+    <name>PathLabel</name>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Kopieren</translation>
     </message>
 </context>
 <context>
@@ -463,6 +474,10 @@
     <message>
         <source>Are you sure you want to quit?<byte value="xd"/>A floppy has not been created.</source>
         <translation>Möchten Sie das Programm wirklich beenden?<byte value="xd"/>Es wurde noch keine Diskette erstellt.</translation>
+    </message>
+    <message>
+        <source>Packaging progress</source>
+        <translation>Fortschritt der Paketerstellung</translation>
     </message>
 </context>
 <context>

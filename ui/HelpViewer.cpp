@@ -1,7 +1,9 @@
 #include "ui/HelpViewer.h"
 
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -19,6 +21,11 @@ HelpViewer::HelpViewer(QWidget* owner) : QWidget(owner, Qt::Window), m_browser(n
     setWindowTitle(DefaultTitle());
     m_browser->setObjectName(QStringLiteral("helpBrowser"));
     m_browser->setOpenExternalLinks(true);
+    m_browser->setAccessibleName(tr("Help text"));
+    // Esc closes the help window, as it closes a dialog.
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    close->setContext(Qt::WindowShortcut);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_browser);

@@ -190,6 +190,12 @@ void frmAbout::StartSysInfo()
                 sysInfoPath = program;
             }
         }
+        if (!found) {
+            // No program in the registry: the desktop's own, when one is
+            // installed.
+            sysInfoPath = ProgramStart::FindSystemInfoProgram();
+            found = !sysInfoPath.isEmpty();
+        }
         if (found) {
             ProgramStart::Shell(sysInfoPath);
             return;

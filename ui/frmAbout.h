@@ -23,8 +23,9 @@ class frmAbout : public QDialog
 public:
     explicit frmAbout(QWidget* parent = nullptr);
 
-    // Starts the system-information program named by the registry, or says
-    // that it is unavailable. The box stays open either way.
+    // Starts the system-information program named by the registry or, when
+    // it names none, the desktop's own found on PATH; or says that it is
+    // unavailable. The box stays open either way.
     void StartSysInfo();
 
     // Reads the value SubKeyRef of the key KeyName under KeyRoot into KeyVal.

@@ -12,6 +12,7 @@
 #include "ui/FormHelpers.h"
 #include "ui/InputDropper.h"
 #include "ui/LayoutMainWindow.h"
+#include "ui/PathLabel.h"
 #include "ui/WallpaperBackdrop.h"
 #include "ui/frmAbout.h"
 #include "ui/frmEarlierPackages.h"
@@ -24,6 +25,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFont>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -34,6 +36,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QValidator>
 
@@ -145,11 +148,9 @@ void frmMain::buildMenus()
     mnu_showpaper = w->addAction(tr("&Show Wallpaper"));
     mnu_showpaper->setObjectName(QStringLiteral("mnu_showpaper"));
     mnu_showpaper->setCheckable(true);
-    connect(mnu_showpaper, &QAction::triggered, this, [this] {
-        // The check mark is flipped by the handler itself.
-        mnu_showpaper->setChecked(!mnu_showpaper->isChecked());
-        mnu_showpaper_Click();
-    });
+    // The handler runs when the check mark has flipped. The load event and a
+    // change that cannot be stored set the mark with the signal blocked.
+    connect(mnu_showpaper, &QAction::toggled, this, &frmMain::mnu_showpaper_Click);
 
     QMenu* mnu_help = menuBar()->addMenu(tr("&Help"));
     mnu_help->setObjectName(QStringLiteral("mnu_help"));
@@ -184,10 +185,10 @@ void frmMain::buildMainPanel()
     Place(lblErrMsg, 120, 120, 6615, 1500);
     lblErrMsg->hide();
 
-    lblPathName = MakeLabel(pctMain, "lblPathName", QString(), false);
-    lblPathName->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblPathName = new PathLabel(pctMain);
+    lblPathName->setObjectName(QStringLiteral("lblPathName"));
     SetForeColor(lblPathName, kNavy);
-    lblPathName->move(Px(this, 120), Px(this, 1680));
+    Place(lblPathName, 120, 1680, 6615, 255);
     lblPathName->hide(); // shown with a missing file's directory
 
     lblPackageCreated =
@@ -201,6 +202,7 @@ void frmMain::buildMainPanel()
     prgProgress->setRange(0, 100);
     prgProgress->setValue(0);
     prgProgress->setTextVisible(false);
+    prgProgress->setAccessibleName(tr("Packaging progress"));
     Place(prgProgress, 120, 2280, 6735, 255);
     prgProgress->hide();
 
@@ -292,7 +294,10 @@ void frmMain::Form_Load()
         const bool wallpaper = CBool(
             SettingsStore::GetSetting(SettingNames::Wizard, SettingNames::OptionsSection,
                                       SettingNames::WallPaperMain, SettingNames::WallPaperDefault));
-        mnu_showpaper->setChecked(wallpaper);
+        {
+            const QSignalBlocker quiet(mnu_showpaper);
+            mnu_showpaper->setChecked(wallpaper);
+        }
         if (wallpaper) {
             pctWallPaper->ShowWallpaper();
         } else {
@@ -504,15 +509,17 @@ void frmMain::mnu_help_contents_Click()
 void frmMain::mnu_showpaper_Click()
 {
     try {
-        const bool wallpaper = !mnu_showpaper->isChecked();
-        mnu_showpaper->setChecked(wallpaper);
+        const bool wallpaper = mnu_showpaper->isChecked();
         try {
             SettingsStore::SaveSetting(SettingNames::Wizard, SettingNames::OptionsSection,
                                        SettingNames::WallPaperMain, CStr(wallpaper));
         } catch (const AppError& error) {
             // A preference that cannot be stored is no reason to stop the
             // wizard: it stays as it was, and the operator is told why.
-            mnu_showpaper->setChecked(!wallpaper);
+            {
+                const QSignalBlocker quiet(mnu_showpaper);
+                mnu_showpaper->setChecked(!wallpaper);
+            }
             MessageBox::MsgBox(tr("The wallpaper setting could not be saved.\r\r%1  %2")
                                    .arg(QString::number(error.Number()), error.Description()),
                                MessageBox::vbExclamation, MessageBox::AppTitle);
@@ -676,7 +683,33 @@ void frmMain::ShowErrMsg()
 void frmMain::SetPathNameCaption(const QString& text)
 {
     SetCaption(lblPathName, text);
-    lblPathName->adjustSize();
+    // The one fact the operator needs here, whole however long it is: the
+    // label breaks it at any character, and a screen reader and the tool tip
+    // give it too.
+    lblPathName->setToolTip(text);
+    lblPathName->setAccessibleDescription(text);
+    fitPathName();
+}
+
+void frmMain::fitPathName()
+{
+    // Across the panel while it ends above the Exit button; a longer path
+    // runs down beside the button, in a smaller font when it must.
+    const int top = lblPathName->y();
+    const int fullWidth = Px(this, 6615);
+    const int fullHeight = lblPathName->heightForWidth(fullWidth);
+    if (top + fullHeight <= cmdCancelOK->y()) {
+        lblPathName->resize(fullWidth, fullHeight);
+        return;
+    }
+    const int width = cmdCancelOK->x() - lblPathName->x() - Px(this, 120);
+    const int room = pctMain->height() - top;
+    QFont font = lblPathName->font();
+    while (lblPathName->heightForWidth(width) > room && font.pointSizeF() > 6.0) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+        lblPathName->setFont(font);
+    }
+    lblPathName->resize(width, lblPathName->heightForWidth(width));
 }
 void frmMain::ShowPathName()
 {

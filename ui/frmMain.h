@@ -91,6 +91,8 @@ private:
     // Earlier packages can be copied once a data directory was found, while
     // neither a packaging run nor a floppy copy is under way.
     void updateCopyEarlierItem();
+    // Sizes lblPathName to show its whole text on the panel.
+    void fitPathName();
 
     WallpaperBackdrop* pctWallPaper = nullptr;
     QLabel* lblZVK = nullptr;

@@ -1,7 +1,15 @@
 #include "FormSupport.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QWindow>
 #include <QtTest>
 
 quint32 Ole(const QWidget* control)
@@ -36,4 +44,38 @@ void CloseBy(QWidget* form, const QString& how, const char* exitButton)
     } else {
         form->close();
     }
+}
+
+QStringList UnnamedControls(const QWidget* window)
+{
+    QStringList unnamed;
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+        bool announced =
+            qobject_cast<QAbstractButton*>(control) || qobject_cast<QLineEdit*>(control) ||
+            qobject_cast<QProgressBar*>(control) || qobject_cast<QAbstractScrollArea*>(control);
+        if (auto* label = qobject_cast<QLabel*>(control))
+            announced = !label->text().isEmpty() || !label->pixmap().isNull();
+        if (!announced || control->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+        if (!face || face->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << control->objectName();
+    }
+    return unnamed;
+}
+
+void QueueClick(QWidget* target)
+{
+    QWidget* window = target->window();
+    const QPointF local = QRectF(target->rect()).center();
+    const QPointF inWindow = target->mapTo(window, local);
+    const QPointF global = target->mapToGlobal(local);
+    QCoreApplication::postEvent(window->windowHandle(),
+                                new QMouseEvent(QEvent::MouseButtonPress, inWindow, inWindow,
+                                                global, Qt::LeftButton, Qt::LeftButton,
+                                                Qt::NoModifier));
+    QCoreApplication::postEvent(window->windowHandle(),
+                                new QMouseEvent(QEvent::MouseButtonRelease, inWindow, inWindow,
+                                                global, Qt::LeftButton, Qt::NoButton,
+                                                Qt::NoModifier));
 }
