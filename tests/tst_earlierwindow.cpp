@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 const QDateTime kDay(QDate(2026, 12, 5), QTime(14, 30, 15));
@@ -327,12 +328,16 @@ void TestEarlierWindow::endlessViewAndClosingWhileReading()
     QCOMPARE(w.rowOf("December042026a.mdb").mid(3),
              QStringList({"cannot be read", "it has no table tblCandidate"}));
 
-    // Many packages: the window shows before they are read, and takes input.
-    for (int i = 0; i < 400; ++i)
-        QVERIFY(QFile::copy(repo + "/December052026a.mdb",
-                            repo + QStringLiteral("/December%1%2a.mdb")
-                                       .arg(i % 28 + 1, 2, 10, QChar('0'))
-                                       .arg(1900 + i / 28)));
+    // Many packages (links to one): the window shows before they are read,
+    // and takes input.
+    const QByteArray one = QFile::encodeName(repo + "/December052026a.mdb");
+    for (int i = 0; i < 3000; ++i) {
+        const QString name = QStringLiteral("/December%1%2%3.mdb")
+                                 .arg(i / 26 % 28 + 1, 2, 10, QChar('0'))
+                                 .arg(1900 + i / 26 / 28)
+                                 .arg(QChar(u'a' + i % 26));
+        QCOMPARE(::link(one.constData(), QFile::encodeName(repo + name).constData()), 0);
+    }
     w.form = std::make_unique<frmEarlierPackages>(repo + "/");
     w.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));

@@ -348,10 +348,6 @@
         <translation>Hinweis</translation>
     </message>
     <message>
-        <source>The archive is still being checked.<byte value="xd"/>Try again in a moment.</source>
-        <translation>Das Archiv wird noch geprüft.<byte value="xd"/>Versuchen Sie es gleich noch einmal.</translation>
-    </message>
-    <message>
         <source>The package %1 cannot be read (%2), so it must not be sent.<byte value="xd"/>Choose another package.</source>
         <translation>Das Paket %1 kann nicht gelesen werden (%2) und darf daher nicht gesendet werden.<byte value="xd"/>Wählen Sie ein anderes Paket.</translation>
     </message>
@@ -362,6 +358,10 @@
     <message>
         <source>The package %1 is too large to fit on a floppy (more than 1,400,000 bytes).<byte value="xd"/><byte value="xd"/>Copy it all the same?</source>
         <translation>Das Paket %1 ist zu groß für eine Diskette (mehr als 1.400.000 Byte).<byte value="xd"/><byte value="xd"/>Trotzdem kopieren?</translation>
+    </message>
+    <message>
+        <source>The package %1 is still being checked.<byte value="xd"/>Try again in a moment.</source>
+        <translation>Das Paket %1 wird noch geprüft.<byte value="xd"/>Versuchen Sie es gleich noch einmal.</translation>
     </message>
 </context>
 <context>

@@ -236,19 +236,20 @@ void frmEarlierPackages::startReading()
         QList<mdlDatabase::EarlierPackage> packages = mdlDatabase::ListPackageNames(repository);
         QMetaObject::invokeMethod(
             this, [this, packages] { namesListed(packages); }, Qt::QueuedConnection);
+        // Newest first, each package whole: its counts, then whether it was
+        // logged.
+        mdlDatabase::LogCheck log(packages, local);
         for (int i = 0; i < packages.size() && !m_cancel; ++i) {
-            mdlDatabase::CountPackage(packages[i], &m_cancel);
+            mdlDatabase::EarlierPackage& package = packages[i];
+            mdlDatabase::CountPackage(package, &m_cancel);
+            package.notLogged = log.NotLogged(package, &m_cancel);
+            package.judged = !m_cancel;
             QMetaObject::invokeMethod(
-                this, [this, i, package = packages[i]] { packageRead(i, package); },
-                Qt::QueuedConnection);
+                this, [this, i, package] { packageRead(i, package); }, Qt::QueuedConnection);
         }
-        if (m_cancel)
-            return;
-        const QSet<QString> unlogged = mdlDatabase::UnloggedPackages(packages, local, &m_cancel);
-        if (m_cancel)
-            return;
-        QMetaObject::invokeMethod(
-            this, [this, unlogged] { unloggedFound(unlogged); }, Qt::QueuedConnection);
+        if (!m_cancel)
+            QMetaObject::invokeMethod(
+                this, [this] { readingDone(); }, Qt::QueuedConnection);
     });
 }
 
@@ -303,15 +304,9 @@ void frmEarlierPackages::packageRead(int index, const mdlDatabase::EarlierPackag
     showRow(index);
 }
 
-void frmEarlierPackages::unloggedFound(const QSet<QString>& names)
+void frmEarlierPackages::readingDone()
 {
-    for (int i = 0; i < m_packages.size(); ++i) {
-        if (names.contains(m_packages[i].name)) {
-            m_packages[i].notLogged = true;
-            showRow(i);
-        }
-    }
-    m_logChecked = true;
+    m_readingDone = true;
     if (m_reader.joinable())
         m_reader.join(); // its last word was this
     finishIfDone();
@@ -319,7 +314,7 @@ void frmEarlierPackages::unloggedFound(const QSet<QString>& names)
 
 void frmEarlierPackages::finishIfDone()
 {
-    if (!m_filling || !m_logChecked || m_rowsShown < m_packages.size())
+    if (!m_filling || !m_readingDone || m_rowsShown < m_packages.size())
         return;
     m_filling = false;
     emit listFilled();
@@ -355,9 +350,10 @@ void frmEarlierPackages::cmdCopy_Click()
     const mdlDatabase::EarlierPackage package =
         m_packages.at(item->data(NameColumn, IndexRole).toInt());
     // Only what can be read, and what is meant to be sent, goes to ZVK.
-    if (!package.counted || !m_logChecked) {
-        MessageBox::MsgBox(tr("The archive is still being checked.\rTry again in a moment."),
-                           MessageBox::vbExclamation, MessageBox::AppTitle);
+    if (!package.counted || !package.judged) {
+        MessageBox::MsgBox(
+            tr("The package %1 is still being checked.\rTry again in a moment.").arg(package.name),
+            MessageBox::vbExclamation, MessageBox::AppTitle);
         return;
     }
     if (!package.readable()) {

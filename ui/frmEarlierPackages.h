@@ -55,15 +55,15 @@ private:
     void addRows(int from);
     void finishIfDone();
     void packageRead(int index, const mdlDatabase::EarlierPackage& package);
-    void unloggedFound(const QSet<QString>& names);
+    void readingDone();
     void showRow(int index);
     void stopReading();
 
     QString m_repository;
     QList<mdlDatabase::EarlierPackage> m_packages; // in the list's order
     bool m_filling = true;
-    bool m_logChecked = false; // the log has been looked at for every package
-    int m_rowsShown = 0;       // packages with a row in the list
+    bool m_readingDone = false; // every package has been read
+    int m_rowsShown = 0;        // packages with a row in the list
     std::atomic<bool> m_cancel{false};
     std::thread m_reader;
 

@@ -160,84 +160,77 @@ void CountPackage(EarlierPackage& package, const std::atomic<bool>* cancel)
     }
 }
 
-QSet<QString> UnloggedPackages(const QList<EarlierPackage>& packages, const QString& localPath,
-                               const std::atomic<bool>* cancel)
+LogCheck::LogCheck(const QList<EarlierPackage>& packages, const QString& localPath)
+    : m_localPath(localPath)
 {
-    QSet<QString> unlogged;
-    QList<Dao::LogMarks> log;
     try {
-        log = Dao::ReadTransactionLog(localPath);
+        m_log = Dao::ReadTransactionLog(localPath);
+        m_readable = true;
     } catch (const AppError& failure) {
         qCWarning(lcWizard, "reading the transaction log of %s: %d %s", qPrintable(localPath),
                   failure.Number(), qPrintable(failure.Description()));
-        return unlogged;
+        return;
     }
 
     // Every package of a day has its log row of that day, unless a run was
     // ended between the two: only days with more packages than rows can
-    // hold one without.
+    // hold one without. A run that went on past midnight logs its package on
+    // the next day: the packages of the day after such a day are looked at
+    // as well, and a package's row is one of its own day or the next.
     QHash<QDate, int> packagesOfDay, rowsOfDay;
     for (const EarlierPackage& package : packages)
         if (package.named.date().isValid())
             ++packagesOfDay[package.named.date()];
-    for (const Dao::LogMarks& row : log)
+    for (const Dao::LogMarks& row : m_log)
         ++rowsOfDay[QDate::fromString(row.day, Qt::ISODate)];
-
-    // A run that went on past midnight logs its package on the next day:
-    // the packages of the day after such a day are looked at as well, and a
-    // package's row is one of its own day or the next.
-    QSet<QDate> looked;
     for (auto it = packagesOfDay.cbegin(); it != packagesOfDay.cend(); ++it) {
         if (it.value() > rowsOfDay.value(it.key())) {
-            looked.insert(it.key());
-            looked.insert(it.key().addDays(1));
+            m_looked.insert(it.key());
+            m_looked.insert(it.key().addDays(1));
         }
     }
+}
 
-    const Dao::LogMarks newest = log.isEmpty() ? Dao::LogMarks{{}, -1, -1, -1} : log.last();
-    QSet<int> claimed; // log rows already found to record a later package
-    for (const EarlierPackage& package : packages) { // newest first
-        if (cancel && cancel->load())
-            break;
-        const QDate day = package.named.date();
-        if (!package.readable() || !looked.contains(day))
-            continue;
-        Dao::GreatestIds ids;
-        try {
-            ids = Dao::GreatestLocalIds(localPath, package.path, Dao::kReadingWorkBound, cancel);
-        } catch (const AppError& failure) {
-            qCDebug(lcWizard, "finding the rows of %s: %d %s", qPrintable(package.path),
-                    failure.Number(), qPrintable(failure.Description()));
-            continue;
-        }
-        if (!ids.candidate && !ids.test && !ids.qtm)
-            continue; // none of its rows is at the site any more: nothing to tell
-        const auto above = [](const std::optional<qint64>& id, qint64 mark) {
-            return id && *id > mark;
-        };
-        if (above(ids.candidate, newest.candidate) || above(ids.test, newest.test) ||
-            above(ids.qtm, newest.qtm)) {
-            unlogged.insert(package.name); // its rows go into the next package
-            continue;
-        }
-        // The log row that records it holds its greatest ids as its marks.
-        const auto same = [](const std::optional<qint64>& id, qint64 mark) {
-            return !id || *id == mark;
-        };
-        int row = -1;
-        for (int i = int(log.size()) - 1; i >= 0 && row < 0; --i) {
-            const QDate logged = QDate::fromString(log[i].day, Qt::ISODate);
-            if ((logged == day || logged == day.addDays(1)) && !claimed.contains(i) &&
-                same(ids.candidate, log[i].candidate) && same(ids.test, log[i].test) &&
-                same(ids.qtm, log[i].qtm))
-                row = i;
-        }
-        if (row < 0)
-            unlogged.insert(package.name); // a later package's row records its rows
-        else
-            claimed.insert(row);
+bool LogCheck::NotLogged(const EarlierPackage& package, const std::atomic<bool>* cancel)
+{
+    const QDate day = package.named.date();
+    if (!m_readable || !package.readable() || !m_looked.contains(day))
+        return false;
+    Dao::GreatestIds ids;
+    try {
+        ids = Dao::GreatestLocalIds(m_localPath, package.path, Dao::kReadingWorkBound, cancel);
+    } catch (const AppError& failure) {
+        qCDebug(lcWizard, "finding the rows of %s: %d %s", qPrintable(package.path),
+                failure.Number(), qPrintable(failure.Description()));
+        return false;
     }
-    return unlogged;
+    if (!ids.candidate && !ids.test && !ids.qtm)
+        return false; // none of its rows is at the site any more: nothing to tell
+
+    // Rows above the log's newest marks go into the next package again.
+    const Dao::LogMarks newest = m_log.isEmpty() ? Dao::LogMarks{{}, -1, -1, -1} : m_log.last();
+    const auto above = [](const std::optional<qint64>& id, qint64 mark) {
+        return id && *id > mark;
+    };
+    if (above(ids.candidate, newest.candidate) || above(ids.test, newest.test) ||
+        above(ids.qtm, newest.qtm))
+        return true;
+
+    // The log row that records it holds its greatest ids as its marks; a
+    // row that records a newer package with the same rows is not its own.
+    const auto same = [](const std::optional<qint64>& id, qint64 mark) {
+        return !id || *id == mark;
+    };
+    for (int i = int(m_log.size()) - 1; i >= 0; --i) {
+        const QDate logged = QDate::fromString(m_log[i].day, Qt::ISODate);
+        if ((logged == day || logged == day.addDays(1)) && !m_claimed.contains(i) &&
+            same(ids.candidate, m_log[i].candidate) && same(ids.test, m_log[i].test) &&
+            same(ids.qtm, m_log[i].qtm)) {
+            m_claimed.insert(i);
+            return false;
+        }
+    }
+    return true;
 }
 
 QList<EarlierPackage> ListEarlierPackages(const QString& directory)

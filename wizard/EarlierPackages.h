@@ -55,6 +55,7 @@ struct EarlierPackage
     // A complete package whose log row was never written: its rows were
     // packaged again, or will be.
     bool notLogged = false;
+    bool judged = false; // whether it is logged has been found out
 
     bool readable() const { return counted && problem.isEmpty(); }
     bool tooLarge() const { return size > kFloppyCapacity; }
@@ -74,13 +75,29 @@ QList<EarlierPackage> ListPackageNames(const QString& directory);
 // that cannot be read gets its problem. cancel ends the reading early.
 void CountPackage(EarlierPackage& package, const std::atomic<bool>* cancel = nullptr);
 
-// The names of the packages (listed newest first, counted) whose log row in
-// the local database at localPath was never written: their rows are above
-// the log's newest marks, or another package's log row is the one that
-// records them. Only the days with more packages than log rows are looked
-// at. Empty when the log cannot be read.
-QSet<QString> UnloggedPackages(const QList<EarlierPackage>& packages, const QString& localPath,
-                               const std::atomic<bool>* cancel = nullptr);
+// Finds the complete packages whose log row in the local database was never
+// written: their rows are above the log's newest marks, or another package's
+// log row is the one that records them. Only the days with more packages than
+// log rows (and the day after each, for a run that went on past midnight) are
+// looked at.
+class LogCheck
+{
+public:
+    // Reads the log of the local database at localPath; packages are every
+    // package of the archive (their names are enough).
+    LogCheck(const QList<EarlierPackage>& packages, const QString& localPath);
+    // True for a package whose log row was never written. Packages are asked
+    // about newest first, each once, after they have been counted. Always
+    // false when the log cannot be read.
+    bool NotLogged(const EarlierPackage& package, const std::atomic<bool>* cancel = nullptr);
+
+private:
+    bool m_readable = false;
+    QString m_localPath;
+    QList<Dao::LogMarks> m_log;
+    QSet<QDate> m_looked; // days whose packages are looked at
+    QSet<int> m_claimed;  // log rows found to record a newer package
+};
 
 // The local database of the site whose archive is directory.
 QString LocalDatabaseOf(const QString& repository);
