@@ -103,12 +103,14 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Added to what dpkg-shlibdeps finds from the libraries the program links
-# (Qt Core, Gui and Widgets, SQLite, the C and C++ run-time): the window-system
+# (Qt Core, D-Bus, Gui and Widgets, SQLite, the C and C++ run-time): the window-system
 # plugins (xcb), which Qt loads at run time.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 # Wayland sessions need Qt's Wayland plugin; without it Qt falls back on X11.
 # Qt's own catalogues (the standard buttons in the operator's language).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n")
+# UDisks2 finds, mounts and ejects the USB sticks that drive letters stand
+# for; without it a letter stands for a directory only.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n, udisks2")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -49,10 +49,10 @@ using PosixFile::Fd;
 
 // A failure on a drive: a full medium is 61 whatever else; otherwise a medium
 // taken out (or a drive gone) is told as such before the system's own reason.
-[[noreturn]] void raiseDriveErrno(int err, const Drives::Location& target)
+[[noreturn]] void raiseDriveErrno(int err, const QString& directory)
 {
     if (err != ENOSPC && err != EDQUOT && err != EROFS && err != EACCES && err != EPERM)
-        Drives::CheckReady(target.directory);
+        Drives::CheckReady(directory);
     FileErrors::RaiseDestination(err);
 }
 
@@ -352,10 +352,18 @@ void FileCopyNew(const QString& source, const QString& destination)
 
 bool FileCopyToDrive(const QString& source, const QString& destination)
 {
-    // Every check that can fail without writing comes first: the drive, the
-    // source, the drive's directory.
+    // The drive is checked before anything is opened.
     const Drives::Location target = Drives::Resolve(destination);
-    const RaiseWrite fail = [&](int err) { raiseDriveErrno(err, target); };
+    return FileCopyToDirectory(source, target.directory, target.name);
+}
+
+bool FileCopyToDirectory(const QString& source, const QString& directoryPath,
+                         const QString& fileName)
+{
+    // Every check that can fail without writing comes first: the source, the
+    // drive's directory.
+    const Drives::Location target{directoryPath, fileName};
+    const RaiseWrite fail = [&](int err) { raiseDriveErrno(err, target.directory); };
     Fd in(openSource(source));
     Fd directory(::open(native(target.directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.get() < 0)

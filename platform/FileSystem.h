@@ -58,6 +58,12 @@ void FileCopy(const QString& source, const QString& destination);
 //      copy: then no file of the name is left on the medium.
 bool FileCopyToDrive(const QString& source, const QString& destination);
 
+// The same copy into a drive's directory that is already resolved (Drives::
+// Prepare), under fileName: the checks, the results and the errors are those
+// of FileCopyToDrive, 68 and 71 standing for the directory gone or its medium
+// taken out.
+bool FileCopyToDirectory(const QString& source, const QString& directory, const QString& fileName);
+
 // Copies a closed file to a destination that must not exist yet (58 "File
 // already exists" when it does), created readable and writable by the owner
 // only; the copy is on disk when it returns. A failed copy leaves no file.

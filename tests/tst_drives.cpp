@@ -1,10 +1,10 @@
 #include "ScratchMount.h"
 #include "TestSupport.h"
 
-#include "runtime/AppError.h"
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
 #include "platform/SettingsStore.h"
+#include "runtime/AppError.h"
 
 #include <QtTest>
 #include <functional>
@@ -86,6 +86,9 @@ private slots:
     void copyThatReadsBackDifferentIsRemoved();
     void retryReplacesWhatAFailureLeft();
     void failureBeforeWritingLeavesEarlierFile();
+    void lettersResolve();
+    void withoutDiskServiceDefaultsNeedAMountedFloppy();
+    void mediumIsMountedForACopyOnly();
 };
 
 void TestDrives::driveDirectories()
@@ -395,6 +398,227 @@ void TestDrives::failureBeforeWritingLeavesEarlierFile()
     // Copying the drive's file onto itself would empty it.
     QCOMPARE(ErrorNumberOf([&] { FileSystem::FileCopy(OnA, OnA); }), ErrNo::PathFileAccessError);
     QCOMPARE(ReadTestFile(site.onDrive()), QByteArray("yesterday's package"));
+}
+
+namespace {
+RemovableMedia::Medium medium(const QString& device, const QString& uuid,
+                              const QString& mountPoint = QString(),
+                              const QString& flags = QString())
+{
+    RemovableMedia::Medium m = RemovableMedia::FakeMedia::stick(device, "STICK", uuid);
+    if (!mountPoint.isEmpty())
+        m.mountPoints = {mountPoint};
+    m.hintSystem = flags.contains("system");
+    m.hintIgnore = flags.contains("ignore");
+    if (flags.contains("nofs"))
+        m.fileSystem.clear();
+    return m;
+}
+} // namespace
+
+void TestDrives::lettersResolve()
+{
+    using Kind = Drives::Target::Kind;
+    const auto sdb = medium("/dev/sdb1", "1A2B-3C4D", "/media/op/STICK");
+    const auto sdc = medium("/dev/sdc1", "5d962c4d-9f6e", QString());
+    const auto sda = medium("/dev/sda1", "aaaa-0001", "/", "system");
+    const auto hidden = medium("/dev/sdd1", "aaaa-0002", QString(), "ignore");
+    const auto bare = medium("/dev/sde", "", QString(), "nofs");
+    const QStringList noFloppy{"/", "/media/op/STICK"};
+    const QStringList floppies{"/", "/media/floppy0", "/media/floppy1"};
+    const struct
+    {
+        const char* name;
+        char letter;
+        QString setting;
+        QList<RemovableMedia::Medium> media;
+        QStringList mounted;
+        Kind kind;
+        QString where; // Directory: the directory; Medium: the device
+        int error;
+        bool fromSettings;
+    } cases[] = {
+        {"directory", 'A', "/srv/stick", {sdb}, noFloppy, Kind::Directory, "/srv/stick", 0, true},
+        {"directory as written, even missing",
+         'B',
+         " /no/such ",
+         {},
+         {},
+         Kind::Directory,
+         "/no/such",
+         0,
+         true},
+        {"uuid, mounted",
+         'A',
+         "uuid:1A2B-3C4D",
+         {sdc, sdb},
+         noFloppy,
+         Kind::Medium,
+         "/dev/sdb1",
+         0,
+         true},
+        {"uuid, not mounted",
+         'A',
+         "uuid:5d962c4d-9f6e",
+         {sdb, sdc},
+         noFloppy,
+         Kind::Medium,
+         "/dev/sdc1",
+         0,
+         true},
+        {"uuid in another case",
+         'B',
+         "UUID:1a2b-3c4d",
+         {sdb},
+         noFloppy,
+         Kind::Medium,
+         "/dev/sdb1",
+         0,
+         true},
+        {"uuid not plugged in",
+         'A',
+         "uuid:ffff-0000",
+         {sdb, sdc},
+         noFloppy,
+         Kind::None,
+         "",
+         71,
+         false},
+        {"uuid of the machine's own disk",
+         'A',
+         "uuid:aaaa-0001",
+         {sda},
+         noFloppy,
+         Kind::None,
+         "",
+         71,
+         false},
+        {"empty uuid", 'A', "uuid:", {sdb}, noFloppy, Kind::None, "", 71, false},
+        {"floppy mounted", 'A', "", {sdb}, floppies, Kind::Directory, "/media/floppy0", 0, false},
+        {"second floppy mounted",
+         'b',
+         "",
+         {sdb, sdc},
+         floppies,
+         Kind::Directory,
+         "/media/floppy1",
+         0,
+         false},
+        {"no floppy, no medium", 'A', "", {}, noFloppy, Kind::None, "", 71, false},
+        {"no floppy, no medium, B", 'B', "", {sda, hidden, bare}, {}, Kind::None, "", 71, false},
+        {"one medium is A", 'A', "", {sda, sdb}, noFloppy, Kind::Medium, "/dev/sdb1", 0, false},
+        {"one medium, B has none", 'B', "", {sdb}, noFloppy, Kind::None, "", 71, false},
+        {"two media, A by device name",
+         'A',
+         "",
+         {sdc, sdb},
+         noFloppy,
+         Kind::Medium,
+         "/dev/sdb1",
+         0,
+         false},
+        {"two media, B by device name",
+         'B',
+         "",
+         {sdc, hidden, sdb},
+         noFloppy,
+         Kind::Medium,
+         "/dev/sdc1",
+         0,
+         false},
+        {"only the removable count",
+         'A',
+         "",
+         {sda, hidden, bare, sdc},
+         noFloppy,
+         Kind::Medium,
+         "/dev/sdc1",
+         0,
+         false},
+        {"unmounted medium", 'a', "", {sdc}, {}, Kind::Medium, "/dev/sdc1", 0, false},
+        {"another letter, not set", 'C', "", {sdb, sdc}, noFloppy, Kind::None, "", 68, false},
+        {"another letter, set",
+         'E',
+         "/media/usb1",
+         {},
+         {},
+         Kind::Directory,
+         "/media/usb1",
+         0,
+         true},
+        {"another letter, uuid",
+         'E',
+         "uuid:5d962c4d-9f6e",
+         {sdc},
+         {},
+         Kind::Medium,
+         "/dev/sdc1",
+         0,
+         true},
+    };
+    for (const auto& c : cases) {
+        const Drives::Target t =
+            Drives::ResolveLetter(QChar(c.letter), c.setting, c.media, c.mounted);
+        QVERIFY2(t.kind == c.kind, c.name);
+        QVERIFY2(t.error == c.error, c.name);
+        QVERIFY2(t.fromSettings == c.fromSettings, c.name);
+        if (c.kind == Kind::Directory)
+            QVERIFY2(t.directory == c.where, qPrintable(QString(c.name) + ": " + t.directory));
+        if (c.kind == Kind::Medium) {
+            QVERIFY2(t.medium.device == c.where,
+                     qPrintable(QString(c.name) + ": " + t.medium.device));
+            QVERIFY2(t.directory == t.medium.mountPoints.value(0), c.name);
+        }
+    }
+}
+
+void TestDrives::withoutDiskServiceDefaultsNeedAMountedFloppy()
+{
+    // The tests run without a system bus: the mount table is all there is.
+    TestEnv env;
+    QVERIFY(!RemovableMedia::System().canList());
+    QCOMPARE(RemovableMedia::System().media().size(), 0);
+    const bool floppyMounted = RemovableMedia::MountedDirectories().contains("/media/floppy0");
+    if (floppyMounted)
+        QSKIP("this machine has a disk mounted on /media/floppy0");
+    QCOMPARE(int(Drives::ResolveLetter('A').kind), int(Drives::Target::Kind::None));
+    QCOMPARE(ErrorNumberOf([] { Drives::Prepare("A:\\x.mdb"); }), ErrNo::DiskNotReady);
+    QCOMPARE(Drives::Describe("A"), QString("A: no disk"));
+    QCOMPARE(Drives::Describe("C"), QString("C: no drive"));
+    QCOMPARE(Drives::Describe(" "), QString());
+    QCOMPARE(Drives::Describe(""), QString());
+    // A directory named in [Drives] stays a drive, as written.
+    SettingsStore::SaveSetting("QTM Assistant", "Drives", "A", env.root());
+    QCOMPARE(Drives::Describe("a"), "A: " + env.root());
+    QCOMPARE(Drives::Prepare("A:\\x.mdb").location.directory, QDir(env.root()).canonicalPath());
+    QVERIFY(!Drives::Prepare("A:\\x.mdb").ejectAfterCopy);
+}
+
+void TestDrives::mediumIsMountedForACopyOnly()
+{
+    TestEnv env;
+    Drives::setFstabPath(env.path("fstab"));
+    RemovableMedia::FakeMedia media(env.path("media"));
+    media.list = {RemovableMedia::FakeMedia::stick("/dev/sdb1", "QTMSTICK", "1A2B-3C4D")};
+    SettingsStore::SaveSetting("QTM Assistant", "Drives", "A", "uuid:1A2B-3C4D");
+    QCOMPARE(Drives::Describe("A"), QString("A: QTMSTICK, 8.0 GB"));
+    // Looking is no reason to mount: the file operations take it as no disk.
+    QCOMPARE(FileSystem::Dir("A:\\x.mdb"), QString());
+    QCOMPARE(ErrorNumberOf([] { Drives::Resolve("A:\\x.mdb"); }), ErrNo::DiskNotReady);
+    QCOMPARE(media.mounted, QStringList());
+    const Drives::Destination d = Drives::Prepare("A:\\x.mdb");
+    QCOMPARE(media.mounted, QStringList{"/dev/sdb1"});
+    QCOMPARE(d.location.directory, QDir(env.path("media/QTMSTICK")).canonicalPath());
+    QCOMPARE(d.location.name, QString("x.mdb"));
+    QVERIFY(d.ejectAfterCopy);
+    QCOMPARE(d.medium.device, QString("/dev/sdb1"));
+    QVERIFY(Drives::Describe("A").startsWith("A: QTMSTICK, "));
+    QVERIFY(Drives::Describe("A").endsWith(" free"));
+    // Pulled out.
+    media.unplug("/dev/sdb1");
+    QCOMPARE(ErrorNumberOf([] { Drives::Prepare("A:\\x.mdb"); }), ErrNo::DiskNotReady);
+    QCOMPARE(Drives::Describe("A"), QString("A: no disk"));
+    Drives::setFstabPath(QString());
 }
 
 QTEST_GUILESS_MAIN(TestDrives)

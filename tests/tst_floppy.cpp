@@ -8,6 +8,7 @@
 #include "platform/Drives.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
+#include "platform/RemovableMedia.h"
 #include "platform/SettingsStore.h"
 #include "runtime/AppError.h"
 #include "ui/Caption.h"
@@ -84,6 +85,10 @@ private slots:
     void copyMessages();
     void copyProcedureTakesItsArguments();
     void retryAfterAFailureReplacesThePartialFile();
+    void writeProtectedMedium();
+    void removableMediumIsEjectedAfterTheCopy_data();
+    void removableMediumIsEjectedAfterTheCopy();
+    void driveLineFollowsTypingAndPlugging();
 };
 
 void TestFloppy::copySucceeds()
@@ -267,7 +272,7 @@ void TestFloppy::copyMessages_data()
         << "Error accessing floppy drive. Make sure you have inserted" + QString(CR) +
                "a blank formatted disk, and try again."
         << "Floppy Drive Error ...";
-    QTest::newRow("70 write-protected")
+    QTest::newRow("70 permission denied")
         << int(CopyResult::DriveError) << int(ErrNo::PermissionDenied) << "Permission denied"
         << "Error accessing floppy drive. Error description is listed below." + QString(CR) + CR +
                "70  Permission denied"
@@ -328,6 +333,140 @@ void TestFloppy::retryAfterAFailureReplacesThePartialFile()
     p.copy("A");
     QCOMPARE(p.button("cmdQuit")->text(), QString("&Exit"));
     QCOMPARE(FileHash(p.onFloppy()), FileHash(mdlGlobal::strPackagePath));
+}
+
+void TestFloppy::writeProtectedMedium()
+{
+    FloppyPanel p;
+    ScratchMount medium(p.driveA, "ro,size=64k");
+    if (!medium.ok())
+        QSKIP(qPrintable("a write-protected medium is a read-only tmpfs, which cannot be mounted "
+                         "here: " +
+                         medium.error()));
+    p.copy("A");
+    QCOMPARE(MessageBox::history().size(), 1);
+    QCOMPARE(MessageBox::history().first().text,
+             "The floppy is write-protected." + QString(CR) + CR + "70  Permission denied");
+    QCOMPARE(p.label("lblCopyMsg")->text(), QString("Floppy Drive Error ..."));
+    QCOMPARE(p.form->CurrentStep(), frmMain::Step::CopyPanel);
+
+    // A directory the operator may not write in is no write-protected disk.
+    FloppyCopy::CopyOutcome denied{FloppyCopy::CopyResult::DriveError, 70, "Permission denied"};
+    QVERIFY(FloppyCopy::CopyMessage(denied).startsWith("Error accessing floppy drive."));
+    denied.writeProtected = true;
+    QCOMPARE(FloppyCopy::CopyMessage(denied),
+             "The floppy is write-protected." + QString(CR) + CR + "70  Permission denied");
+}
+
+void TestFloppy::removableMediumIsEjectedAfterTheCopy_data()
+{
+    QTest::addColumn<QString>("drive");  // what A stands for
+    QTest::addColumn<QString>("medium"); // how the medium behaves
+    QTest::addColumn<QString>("removal");
+    QTest::addColumn<QStringList>("unmounted");
+    QTest::addColumn<QStringList>("poweredOff");
+    const QStringList stick{"/dev/sdb1"};
+    const QString removable = "The disk can now be removed.";
+    QTest::newRow("medium, ejected") << "default"
+                                     << "" << removable << stick << stick;
+    QTest::newRow("medium by its UUID, drive without power off")
+        << "uuid"
+        << "no power off" << removable << stick << QStringList();
+    QTest::newRow("medium in use")
+        << "default"
+        << "busy"
+        << "The disk is still in use and must be ejected before it is removed." << stick
+        << QStringList();
+    QTest::newRow("directory named in [Drives]") << "directory"
+                                                 << ""
+                                                 << "" << QStringList() << QStringList();
+    QTest::newRow("failed copy, mounted for it") << "uuid"
+                                                 << "bad copy"
+                                                 << "" << stick << QStringList();
+    QTest::newRow("failed copy, mounted already") << "uuid"
+                                                  << "bad copy, mounted"
+                                                  << "" << QStringList() << QStringList();
+}
+
+void TestFloppy::removableMediumIsEjectedAfterTheCopy()
+{
+    QFETCH(QString, drive);
+    QFETCH(QString, medium);
+    QFETCH(QString, removal);
+    QFETCH(QStringList, unmounted);
+    QFETCH(QStringList, poweredOff);
+    if (RemovableMedia::MountedDirectories().contains("/media/floppy0"))
+        QSKIP("this machine has a disk mounted on /media/floppy0");
+    FloppyPanel p;
+    RemovableMedia::FakeMedia media(p.env.path("media"));
+    auto stick = RemovableMedia::FakeMedia::stick("/dev/sdb1", "QTMSTICK", "1A2B-3C4D");
+    stick.canPowerOff = medium != "no power off";
+    if (medium.endsWith("mounted")) {
+        QDir().mkpath(p.env.path("desktop/QTMSTICK"));
+        stick.mountPoints = {p.env.path("desktop/QTMSTICK")};
+    }
+    media.list = {RemovableMedia::FakeMedia::stick("/dev/sdc1", "OTHER", "0000-0002"), stick};
+    if (medium == "busy")
+        media.unmountResult = RemovableMedia::UnmountResult::InUse;
+    if (medium.startsWith("bad copy"))
+        FileSystem::setReadBackHook([](const QString& written) { QFile::resize(written, 10); });
+    if (drive == "default")
+        SettingsStore::SaveSetting("QTM Assistant", "Drives", "A", "");
+    else if (drive == "uuid")
+        SettingsStore::SaveSetting("QTM Assistant", "Drives", "A", "uuid:1a2b-3c4d");
+    p.copy("A");
+    QCOMPARE(media.unmounted, unmounted);
+    QCOMPARE(media.poweredOff, poweredOff);
+    if (medium.startsWith("bad copy")) {
+        QCOMPARE(MessageBox::history().size(), 1);
+        QVERIFY(MessageBox::history().first().text.endsWith(
+            "57  The copy on the floppy does not match the package"));
+        QCOMPARE(p.form->CurrentStep(), frmMain::Step::CopyPanel);
+        return;
+    }
+    QVERIFY(MessageBox::history().isEmpty());
+    QCOMPARE(p.form->CurrentStep(), frmMain::Step::Copied);
+    const QString success = "The package was successfully copied to the floppy disk.\n"
+                            "Click 'Exit' to quit application.";
+    if (drive == "directory") {
+        // A directory is never unmounted, nor is any medium touched.
+        QCOMPARE(FileHash(p.onFloppy()), FileHash(mdlGlobal::strPackagePath));
+        QCOMPARE(media.mounted, QStringList());
+        QCOMPARE(p.label("lblRec")->text(), success);
+        return;
+    }
+    // Mounted for the copy, copied there alone, then unmounted.
+    QCOMPARE(media.mounted, QStringList{"/dev/sdb1"});
+    QCOMPARE(FileHash(p.env.path("media/QTMSTICK/December052026a.mdb")),
+             FileHash(mdlGlobal::strPackagePath));
+    QVERIFY(!QFile::exists(p.onFloppy()));
+    QCOMPARE(p.label("lblRec")->text(), success + "\n" + removal);
+}
+
+void TestFloppy::driveLineFollowsTypingAndPlugging()
+{
+    if (RemovableMedia::MountedDirectories().contains("/media/floppy0"))
+        QSKIP("this machine has a disk mounted on /media/floppy0");
+    // The disk service, with nothing plugged in yet, is there before the window.
+    QTemporaryDir mediaRoot;
+    RemovableMedia::FakeMedia media(mediaRoot.path());
+    FloppyPanel p;
+    QLabel* line = p.label("lblDriveLine");
+    QVERIFY(line->isVisible());
+    QCOMPARE(line->text(), "A: " + p.driveA);
+    QTest::keyClick(p.letter(), Qt::Key_B);
+    QCOMPARE(line->text(), "B: " + p.env.path("no-drive-b"));
+    QTest::keyClick(p.letter(), Qt::Key_Backspace);
+    QCOMPARE(line->text(), QString());
+
+    SettingsStore::SaveSetting("QTM Assistant", "Drives", "A", "");
+    QTest::keyClick(p.letter(), Qt::Key_A);
+    QCOMPARE(line->text(), QString("A: no disk"));
+    media.plug(RemovableMedia::FakeMedia::stick("/dev/sdb1", "QTMSTICK", "1A2B-3C4D"));
+    QCOMPARE(line->text(), QString("A: QTMSTICK, 8.0 GB"));
+    QCOMPARE(p.letter()->accessibleDescription(), QString("A: QTMSTICK, 8.0 GB"));
+    media.unplug("/dev/sdb1");
+    QCOMPARE(line->text(), QString("A: no disk"));
 }
 
 QTEST_MAIN(TestFloppy)

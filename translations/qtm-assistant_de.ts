@@ -9,6 +9,21 @@
     </message>
 </context>
 <context>
+    <name>Drives</name>
+    <message>
+        <source>%1: %2, %3 free</source>
+        <translation>%1: %2, %3 frei</translation>
+    </message>
+    <message>
+        <source>%1: no disk</source>
+        <translation>%1: kein Datenträger</translation>
+    </message>
+    <message>
+        <source>%1: no drive</source>
+        <translation>%1: kein Laufwerk</translation>
+    </message>
+</context>
+<context>
     <name>ErrorText</name>
     <message>
         <source>Invalid procedure call or argument</source>
@@ -117,6 +132,18 @@
         <source>Floppy Drive Error ...</source>
         <translation>Fehler am Diskettenlaufwerk ...</translation>
     </message>
+    <message>
+        <source>The disk can now be removed.</source>
+        <translation>Der Datenträger kann jetzt entfernt werden.</translation>
+    </message>
+    <message>
+        <source>The disk is still in use and must be ejected before it is removed.</source>
+        <translation>Der Datenträger wird noch verwendet und muss ausgeworfen werden, bevor er entfernt wird.</translation>
+    </message>
+    <message>
+        <source>The floppy is write-protected.<byte value="xd"/><byte value="xd"/>%1  %2</source>
+        <translation>Die Diskette ist schreibgeschützt.<byte value="xd"/><byte value="xd"/>%1  %2</translation>
+    </message>
 </context>
 <context>
     <name>HelpViewer</name>
@@ -215,6 +242,97 @@
     <message>
         <source>System Information Is Unavailable At This Time</source>
         <translation>Die Systeminformationen sind zurzeit nicht verfügbar</translation>
+    </message>
+</context>
+<context>
+    <name>frmDrives</name>
+    <message>
+        <source>%1 (default)</source>
+        <translation>%1 (Standard)</translation>
+    </message>
+    <message>
+        <source>%1 (chosen medium)</source>
+        <translation>%1 (gewähltes Medium)</translation>
+    </message>
+    <message>
+        <source>%1 (chosen directory)</source>
+        <translation>%1 (gewähltes Verzeichnis)</translation>
+    </message>
+    <message>
+        <source>Drives</source>
+        <translation>Laufwerke</translation>
+    </message>
+    <message>
+        <source>Removable &amp;media:</source>
+        <translation>&amp;Wechselmedien:</translation>
+    </message>
+    <message>
+        <source>Removable media</source>
+        <translation>Wechselmedien</translation>
+    </message>
+    <message>
+        <source>Medium</source>
+        <translation>Medium</translation>
+    </message>
+    <message>
+        <source>File system</source>
+        <translation>Dateisystem</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>Free</source>
+        <translation>Frei</translation>
+    </message>
+    <message>
+        <source>Mounted at</source>
+        <translation>Eingehängt unter</translation>
+    </message>
+    <message>
+        <source>Drive &amp;letter:</source>
+        <translation>&amp;Laufwerksbuchstabe:</translation>
+    </message>
+    <message>
+        <source>Drive letter</source>
+        <translation>Laufwerksbuchstabe</translation>
+    </message>
+    <message>
+        <source>Use the &amp;Selected Medium</source>
+        <translation>&amp;Ausgewähltes Medium verwenden</translation>
+    </message>
+    <message>
+        <source>Use a &amp;Directory...</source>
+        <translation>&amp;Verzeichnis verwenden...</translation>
+    </message>
+    <message>
+        <source>Use the De&amp;fault</source>
+        <translation>&amp;Standard verwenden</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>S&amp;chließen</translation>
+    </message>
+    <message>
+        <source>not mounted</source>
+        <translation>nicht eingehängt</translation>
+    </message>
+    <message>
+        <source>Removable media cannot be listed on this system.</source>
+        <translation>Wechselmedien können auf diesem System nicht aufgelistet werden.</translation>
+    </message>
+    <message>
+        <source>No removable medium is plugged in.</source>
+        <translation>Es ist kein Wechselmedium angeschlossen.</translation>
+    </message>
+    <message>
+        <source>The drive setting could not be saved.<byte value="xd"/><byte value="xd"/>%1  %2</source>
+        <translation>Die Laufwerkseinstellung konnte nicht gespeichert werden.<byte value="xd"/><byte value="xd"/>%1  %2</translation>
+    </message>
+    <message>
+        <source>Directory for Drive %1</source>
+        <translation>Verzeichnis für Laufwerk %1</translation>
     </message>
 </context>
 <context>
@@ -474,6 +592,10 @@
     <message>
         <source>Are you sure you want to quit?<byte value="xd"/>A floppy has not been created.</source>
         <translation>Möchten Sie das Programm wirklich beenden?<byte value="xd"/>Es wurde noch keine Diskette erstellt.</translation>
+    </message>
+    <message>
+        <source>&amp;Drives...</source>
+        <translation>&amp;Laufwerke...</translation>
     </message>
     <message>
         <source>Packaging progress</source>

@@ -395,7 +395,9 @@ void frmEarlierPackages::cmdCopy_Click()
                                  item->text(NameColumn), txtDriveLetter->text());
     if (outcome.result == FloppyCopy::CopyResult::Copied) {
         SetForeColor(lblCopyMsg, kBlue);
-        SetCaption(lblCopyMsg, FloppyCopy::CopiedMessage());
+        const QString removal = FloppyCopy::RemovalMessage(outcome);
+        SetCaption(lblCopyMsg, FloppyCopy::CopiedMessage() +
+                                   (removal.isEmpty() ? QString() : QChar(13) + removal));
         return;
     }
     MessageBox::MsgBox(FloppyCopy::CopyMessage(outcome), MessageBox::vbExclamation,

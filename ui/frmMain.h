@@ -53,6 +53,7 @@ public:
     void Form_Unload(bool& cancel);
     void mnu_about_Click();
     void mnu_copy_earlier_Click();
+    void mnu_drives_Click();
     void mnu_help_contents_Click();
     void mnu_showpaper_Click();
     void cmdCopy_Click();
@@ -91,6 +92,8 @@ private:
     // Earlier packages can be copied once a data directory was found, while
     // neither a packaging run nor a floppy copy is under way.
     void updateCopyEarlierItem();
+    // The line under the drive-letter box: what the typed letter stands for.
+    void updateDriveLine();
     // Sizes lblPathName to show its whole text on the panel.
     void fitPathName();
 
@@ -113,6 +116,7 @@ private:
     QLabel* lblRec = nullptr;
     QLabel* lblLetterPrompt = nullptr;
     QLineEdit* txtDriveLetter = nullptr;
+    QLabel* lblDriveLine = nullptr;
     QLabel* lblFloppyErase = nullptr;
     QLabel* lblCopyMsg = nullptr;
     QLabel* lblSendOption = nullptr;
@@ -122,11 +126,13 @@ private:
     QAction* mnu_copy_earlier = nullptr;
     QAction* mnu_exit = nullptr;
     QAction* mnu_showpaper = nullptr;
+    QAction* mnu_drives = nullptr;
     QAction* mnu_help_contents = nullptr;
     QAction* mnu_about = nullptr;
 
     QPushButton* m_cancelButton = nullptr;
     InputDropper* m_inputDropper = nullptr;
-    bool m_running = false; // a packaging run or a floppy copy is under way
+    bool m_running = false;        // a packaging run or a floppy copy is under way
+    bool m_followingMedia = false; // the drive line follows plugging
     QElapsedTimer m_sinceRepaint;
 };

@@ -3,6 +3,7 @@
 #include "platform/Drives.h"
 #include "platform/EventPump.h"
 #include "platform/FileSystem.h"
+#include "platform/RemovableMedia.h"
 #include "runtime/AppError.h"
 #include "wizard/WizardLog.h"
 
@@ -22,36 +23,98 @@ QString CopiedMessage()
                                        "The package was successfully copied to the floppy disk.");
 }
 
+QString RemovalMessage(const CopyOutcome& outcome)
+{
+    switch (outcome.removal) {
+    case Removal::None:
+        break;
+    case Removal::Removable:
+        return QCoreApplication::translate("FloppyCopy", "The disk can now be removed.");
+    case Removal::InUse:
+        return QCoreApplication::translate(
+            "FloppyCopy", "The disk is still in use and must be ejected before it is removed.");
+    }
+    return QString();
+}
+
 QString FloppyDestination(const QString& driveLetter, const QString& packageName)
 {
     return driveLetter + QStringLiteral(":\\") + packageName;
 }
 
+namespace {
+
+// A medium mounted for a copy that failed is unmounted again, as it was
+// found: the operator may take it out to try another.
+void unmountAfterFailure(const Drives::Destination& destination)
+{
+    if (destination.mountedForCopy && RemovableMedia::System().unmount(destination.medium) !=
+                                          RemovableMedia::UnmountResult::Unmounted)
+        qCDebug(lcWizard, "%s stays mounted after the failed copy",
+                qPrintable(destination.medium.device));
+}
+
+// The outcome of a copy that failed on the way: what the error says, and
+// whether the medium is write-protected.
+CopyOutcome failedCopy(const AppError& error, const Drives::Destination& destination, bool resolved)
+{
+    const QString written = destination.location.filePath();
+    if (resolved && error.Number() == ErrNo::DiskFull) {
+        try {
+            if (!FileSystem::Dir(written).isEmpty())
+                FileSystem::Kill(written);
+        } catch (const AppError& failure) {
+            // The copy has already taken its partial file away.
+            qCDebug(lcWizard, "removing the partial copy %s: %d %s", qPrintable(written),
+                    failure.Number(), qPrintable(failure.Description()));
+        }
+    }
+    CopyOutcome failed{CopyResult::DriveError, error.Number(), error.Description()};
+    failed.writeProtected = resolved && error.Number() == ErrNo::PermissionDenied &&
+                            RemovableMedia::IsReadOnly(destination.location.directory);
+    return failed;
+}
+
+} // namespace
+
 CopyOutcome CopyToFloppy(const QString& source, const QString& packageName,
                          const QString& driveLetter)
 {
-    const QString destination = FloppyDestination(driveLetter, packageName);
+    // Resolved once: every step below works on the same directory.
+    Drives::Destination destination;
+    bool resolved = false;
+    CopyOutcome outcome;
     try {
-        const bool same = FileSystem::FileCopyToDrive(source, destination);
+        destination = Drives::Prepare(FloppyDestination(driveLetter, packageName));
+        resolved = true;
+        const Drives::Location& target = destination.location;
+        const bool same = FileSystem::FileCopyToDirectory(source, target.directory, target.name);
         EventPump::DoEvents();
         if (!same)
-            return {CopyResult::DriveError, MismatchErrorNumber, MismatchDescription()};
-        if (FileSystem::Dir(destination).isEmpty())
-            return {CopyResult::NotFound, 0, QString()};
-        return {CopyResult::Copied, 0, QString()};
+            outcome = {CopyResult::DriveError, MismatchErrorNumber, MismatchDescription()};
+        else if (FileSystem::Dir(target.filePath()).isEmpty())
+            outcome = {CopyResult::NotFound, 0, QString()};
     } catch (const AppError& error) {
-        if (error.Number() == ErrNo::DiskFull) {
-            try {
-                if (!FileSystem::Dir(destination).isEmpty())
-                    FileSystem::Kill(destination);
-            } catch (const AppError& failure) {
-                // The copy has already taken its partial file away.
-                qCDebug(lcWizard, "removing the partial copy %s: %d %s", qPrintable(destination),
-                        failure.Number(), qPrintable(failure.Description()));
-            }
-        }
-        return {CopyResult::DriveError, error.Number(), error.Description()};
+        outcome = failedCopy(error, destination, resolved);
     }
+    if (outcome.result != CopyResult::Copied) {
+        unmountAfterFailure(destination);
+        return outcome;
+    }
+    // The copy reads back the same: a medium of the disk service is
+    // unmounted, and its drive powered off where it can be, so that it can be
+    // pulled out. A directory is left as it is.
+    if (destination.ejectAfterCopy) {
+        RemovableMedia::Source& media = RemovableMedia::System();
+        if (media.unmount(destination.medium) == RemovableMedia::UnmountResult::Unmounted) {
+            if (destination.medium.canPowerOff)
+                media.powerOff(destination.medium);
+            outcome.removal = Removal::Removable;
+        } else {
+            outcome.removal = Removal::InUse;
+        }
+    }
+    return outcome;
 }
 
 QString CopyMessage(const CopyOutcome& outcome)
@@ -67,6 +130,9 @@ QString CopyMessage(const CopyOutcome& outcome)
     case CopyResult::DriveError:
         break;
     }
+    if (outcome.writeProtected)
+        return QCoreApplication::translate("FloppyCopy", "The floppy is write-protected.\r\r%1  %2")
+            .arg(QString::number(outcome.errorNumber), outcome.description);
     switch (outcome.errorNumber) {
     case ErrNo::DiskFull:
         return QCoreApplication::translate(

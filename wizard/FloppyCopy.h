@@ -16,11 +16,22 @@ enum class CopyResult
     DriveError, // the copy failed; errorNumber and description say why
 };
 
+// After a copy to a removable medium that the disk service manages, the
+// medium is unmounted (and its drive powered off where it can be).
+enum class Removal
+{
+    None,      // a directory: nothing to eject
+    Removable, // unmounted: the disk can be pulled out
+    InUse,     // something still holds it: it must be ejected first
+};
+
 struct CopyOutcome
 {
     CopyResult result = CopyResult::Copied;
     int errorNumber = 0;
     QString description;
+    bool writeProtected = false; // a drive error of a medium mounted read-only
+    Removal removal = Removal::None;
 };
 
 // The number and description of a copy that did not read back the same: a
@@ -31,15 +42,23 @@ QString MismatchDescription();
 // What the window says once the package is on the floppy.
 QString CopiedMessage();
 
+// What the window says under the success text about taking the disk out;
+// the empty text when there is nothing to say.
+QString RemovalMessage(const CopyOutcome& outcome);
+
 // The file on the floppy: the drive letter, a colon, a backslash, the name.
 QString FloppyDestination(const QString& driveLetter, const QString& packageName);
 
 // Copies the file at source to the root of the drive driveLetter under
 // packageName, yields once to the window, and checks that the file is there.
+// The letter is resolved once (Drives::Prepare), mounting a removable medium
+// that is plugged in but not mounted, and the copy goes to that directory.
 // The copy is flushed to the medium and read back; one that does not read
 // back the same is removed and reported as a drive error. A full medium keeps
 // no partial file. The copy is readable by its owner only where the medium
-// keeps permissions. Never raises: every failure is in the outcome.
+// keeps permissions. A verified copy on a removable medium of the disk
+// service is followed by ejecting it (never a directory named in [Drives]).
+// Never raises: every failure is in the outcome.
 CopyOutcome CopyToFloppy(const QString& source, const QString& packageName,
                          const QString& driveLetter);
 

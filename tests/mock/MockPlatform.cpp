@@ -1,5 +1,9 @@
 #include "MockPlatform.h"
 
+#include "runtime/AppError.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QQueue>
 
 namespace {
@@ -24,6 +28,11 @@ struct MockFileSystem : FileSystem::Hooks
     using Hooks::setFlushHook;
     using Hooks::setPublishHook;
     using Hooks::setReadBackHook;
+};
+
+struct MockRemovableMedia : RemovableMedia::Hooks
+{
+    using Hooks::setSource;
 };
 
 // Records every box and answers from the queue while it holds answers.
@@ -105,4 +114,76 @@ void MessageBox::queueAnswer(int answer)
 void MessageBox::clearQueuedAnswers()
 {
     MockMessageBox::instance().answers.clear();
+}
+
+void RemovableMedia::setSource(Source* source)
+{
+    MockRemovableMedia::setSource(source);
+}
+
+RemovableMedia::FakeMedia::FakeMedia(const QString& root) : mountRoot(root)
+{
+    setSource(this);
+}
+
+RemovableMedia::FakeMedia::~FakeMedia()
+{
+    setSource(nullptr);
+}
+
+QString RemovableMedia::FakeMedia::mount(const Medium& medium)
+{
+    mounted.append(medium.device);
+    for (Medium& known : list) {
+        if (known.object == medium.object) {
+            const QString directory = mountRoot + QLatin1Char('/') + known.displayName();
+            QDir().mkpath(directory);
+            known.mountPoints = QStringList{directory};
+            return directory;
+        }
+    }
+    throw AppError::FromNumber(ErrNo::DiskNotReady);
+}
+
+RemovableMedia::UnmountResult RemovableMedia::FakeMedia::unmount(const Medium& medium)
+{
+    unmounted.append(medium.device);
+    if (unmountResult == UnmountResult::Unmounted) {
+        for (Medium& known : list) {
+            if (known.object == medium.object)
+                known.mountPoints.clear();
+        }
+    }
+    return unmountResult;
+}
+
+void RemovableMedia::FakeMedia::powerOff(const Medium& medium)
+{
+    poweredOff.append(medium.device);
+}
+
+RemovableMedia::Medium RemovableMedia::FakeMedia::stick(const QString& device, const QString& label,
+                                                        const QString& uuid, qint64 size)
+{
+    Medium medium;
+    medium.object =
+        QStringLiteral("/org/freedesktop/UDisks2/block_devices/") + QFileInfo(device).fileName();
+    medium.device = device;
+    medium.label = label;
+    medium.uuid = uuid;
+    medium.fileSystem = QStringLiteral("vfat");
+    medium.size = size;
+    return medium;
+}
+
+void RemovableMedia::FakeMedia::plug(const Medium& medium)
+{
+    list.append(medium);
+    emit changed();
+}
+
+void RemovableMedia::FakeMedia::unplug(const QString& device)
+{
+    list.removeIf([&](const Medium& medium) { return medium.device == device; });
+    emit changed();
 }

@@ -11,6 +11,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProcessEnd.h"
 #include "platform/ProgramStart.h"
+#include "platform/RemovableMedia.h"
 
 #include <QDateTime>
 #include <QList>
@@ -41,6 +42,42 @@ void setReadBackHook(std::function<void(const QString& writtenFile)> hook);
 void setPublishHook(std::function<int(PublishStep step)> hook);
 void setFlushHook(std::function<int(FlushStep step)> hook);
 } // namespace FileSystem
+
+namespace RemovableMedia {
+// A source of media in place of the system's (FakeMedia); nullptr restores
+// the system's.
+void setSource(Source* source);
+
+// A disk service of the test's own: media listed from a list the test keeps,
+// "mounted" on directories under mountRoot, unmounted by forgetting the
+// mount point. It stands in for the disk service while it lives.
+class FakeMedia : public Source
+{
+public:
+    explicit FakeMedia(const QString& mountRoot);
+    ~FakeMedia() override;
+
+    bool canList() const override { return listable; }
+    QList<Medium> media() override { return list; }
+    QString mount(const Medium& medium) override;
+    UnmountResult unmount(const Medium& medium) override;
+    void powerOff(const Medium& medium) override;
+
+    // A medium with a file system, not mounted.
+    static Medium stick(const QString& device, const QString& label, const QString& uuid,
+                        qint64 size = 8'000'000'000);
+    void plug(const Medium& medium);
+    void unplug(const QString& device);
+
+    bool listable = true;
+    QList<Medium> list;
+    QString mountRoot;
+    UnmountResult unmountResult = UnmountResult::Unmounted;
+    QStringList mounted;    // devices mount() was asked for, in order
+    QStringList unmounted;  // devices unmount() was asked for, in order
+    QStringList poweredOff; // devices powerOff() was asked for, in order
+};
+} // namespace RemovableMedia
 
 namespace MessageBox {
 // Every box asked for since the last clearHistory, whether it was answered
