@@ -103,9 +103,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Added to what dpkg-shlibdeps finds from the libraries the program links
-# (Qt Core, D-Bus, Gui and Widgets, SQLite, the C and C++ run-time): the window-system
-# plugins (xcb), which Qt loads at run time.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# (Qt Core, D-Bus, Gui and Widgets, SQLite, GPGME, the C and C++ run-time): the
+# window-system plugins (xcb), which Qt loads at run time, and GnuPG, whose
+# gpg GPGME runs to encrypt the copies for the office.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, gnupg")
 # Wayland sessions need Qt's Wayland plugin; without it Qt falls back on X11.
 # Qt's own catalogues (the standard buttons in the operator's language).
 # UDisks2 finds, mounts and ejects the USB sticks that drive letters stand

@@ -30,6 +30,11 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path)
     return std::make_shared<Database>(Connection::open(path));
 }
 
+std::shared_ptr<Database> Workspace::OpenWorkDatabase(const QString& path)
+{
+    return std::make_shared<Database>(Connection::open(path, Connection::Use::Work));
+}
+
 Workspace& DBEngine::Workspaces(int index)
 {
     if (index != 0)
@@ -63,6 +68,8 @@ void DBEngine::CompactDatabase(const QString& source, const QString& destination
             qCWarning(lcEngine, "cannot remove the unfinished copy %s", qPrintable(destination));
     });
     {
+        // Nothing is flushed while the copy is made: it is flushed once, below.
+        from->exec(QStringLiteral("PRAGMA synchronous=OFF"));
         Statement vacuum(from, QStringLiteral("VACUUM INTO ?"));
         sqlite3_bind_text(vacuum.handle(), 1, target.constData(), int(target.size()),
                           SQLITE_TRANSIENT);
@@ -73,7 +80,15 @@ void DBEngine::CompactDatabase(const QString& source, const QString& destination
         // The copy is ours: make it a rollback-journal database whatever the
         // source used.
         const std::shared_ptr<Connection> to = Connection::open(destination);
-        to->exec(QStringLiteral("PRAGMA journal_mode=DELETE"), true);
+        to->exec(QStringLiteral("PRAGMA synchronous=OFF"));
+        Statement mode(to, QStringLiteral("PRAGMA journal_mode"));
+        const bool rollback =
+            mode.step() &&
+            qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode.handle(), 0)),
+                     "delete") == 0;
+        mode.reset();
+        if (!rollback)
+            to->exec(QStringLiteral("PRAGMA journal_mode=DELETE"), true);
         to->close();
 
         // On the device before anyone relies on it.

@@ -55,6 +55,12 @@ public:
     // A shared, writable database. A missing file fails with 3024 and is
     // never created; a file that is not an SQLite database fails with 3343.
     std::shared_ptr<Database> OpenDatabase(const QString& path);
+
+    // A work file: a database that only this program sees until it is
+    // complete. Its changes keep their journal in memory and are not flushed:
+    // the caller flushes the file once it is complete, and throws away one
+    // that is not.
+    std::shared_ptr<Database> OpenWorkDatabase(const QString& path);
 };
 
 class DBEngine
@@ -122,6 +128,24 @@ public:
     void BeginTrans();
     void CommitTrans();
     void Rollback();
+    bool InTransaction() const;
+
+    // Begins a transaction that holds the file's write lock from now on, so
+    // that no other program writes until it ends; outside any transaction.
+    // False, with nothing begun, while another program holds the lock.
+    // DbFileReplaced (nothing begun) when another file has taken the
+    // database's name since it was opened: a write would go to a file that
+    // nobody reads any more.
+    bool TryBeginWrite();
+    // Commits the outermost transaction without waiting for other programs:
+    // false, with the transaction still open, while one of them still reads
+    // the file and the commit has to wait for it.
+    bool TryCommit();
+
+    // Whether a table has a row; 3078 when there is no such table.
+    bool HasRows(const QString& table);
+    // Deletes every row of a table; 3078 when there is no such table.
+    void EmptyTable(const QString& table);
 
     // Releases the file: it may then be measured, copied or deleted.
     // Recordsets opened on it fail with 3420 afterwards.
@@ -130,6 +154,22 @@ public:
 
 private:
     std::shared_ptr<Connection> m_connection;
+};
+
+// A transaction for a scope: begun when made, rolled back when it goes
+// unless Commit was called.
+class Transaction
+{
+public:
+    explicit Transaction(Database& database);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void Commit();
+
+private:
+    Database& m_database;
+    bool m_open = true;
 };
 
 class Recordset
@@ -168,10 +208,19 @@ public:
     // statement (inside the open transaction, if any). Rows added to source's
     // table after source was opened are not members; the members are found by
     // their ids. onRow(n) is called as
-    // rows go and once at the end (n = rows appended so far). Source is left at
-    // EOF. Returns the number of rows appended; 3265 names a missing column.
+    // rows go, at most a few dozen times a second, and once at the end (n =
+    // rows appended so far). A member whose row is gone is passed over. The
+    // rows are read from one snapshot and appended as one change. Source is
+    // left at EOF. Returns the number of rows appended; 3265 names a missing
+    // column.
     qint64 AppendFrom(Recordset& source, const QList<ColumnCopy>& columns,
                       const std::function<void(qint64)>& onRow = {});
+
+    // The id (or rowid) of the set's last member, as kept: the last one kept
+    // when the set was opened or, once the set has been appended to a table,
+    // the last one whose row went in (a member whose row was deleted
+    // meanwhile did not). Invalid when there is none. No row is read.
+    QVariant LastMemberKey() const;
 
     QString TableName() const;
     int ColumnCount() const;

@@ -93,8 +93,18 @@ void DaoErrors::notSupported()
                    QStringLiteral("Operation is not supported for this type of object."));
 }
 
+void DaoErrors::fileReplaced(const QString& path)
+{
+    throw AppError(ErrNo::DbFileReplaced,
+                   QStringLiteral("The database '%1' was replaced by another file while it was "
+                                  "open; nothing was written to it. Start the program again.")
+                       .arg(path));
+}
+
 void DaoErrors::fromSqlite(int rc, const QString& message, const QString& path)
 {
+    if (rc == SQLITE_READONLY_DBMOVED)
+        fileReplaced(path);
     switch (rc & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -104,8 +114,8 @@ void DaoErrors::fromSqlite(int rc, const QString& message, const QString& path)
     case SQLITE_ERROR: {
         static const QRegularExpression table(
             QStringLiteral("^no such table: (?:main\\.|qtm_src\\d+\\.)?(.+)$"));
-        static const QRegularExpression column(
-            QStringLiteral("^(?:no such column: (.+)|table .+ has no column named (.+))$"));
+        static const QRegularExpression column(QStringLiteral(
+            "^(?:no such column: (?:\\w+\\.)?(.+)|table .+ has no column named (.+))$"));
         QRegularExpressionMatch m = table.match(message);
         if (m.hasMatch())
             noSuchTable(m.captured(1));

@@ -19,6 +19,7 @@ namespace DaoErrors {
 [[noreturn]] void invalidSql();                       // 3129
 [[noreturn]] void alreadyExists(const QString& path); // 3204
 [[noreturn]] void notSupported();                     // 3251
+[[noreturn]] void fileReplaced(const QString& path);  // DbFileReplaced
 
 // A failed SQLite call: the matching engine error when there is one (missing
 // table or column, locked file, not a database), otherwise

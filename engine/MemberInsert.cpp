@@ -6,60 +6,19 @@
 #include "engine/SqlValue.h"
 #include "engine/SqliteConnection.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <algorithm>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
 
-const char* const kMemberFunction = "qtm_member";
-
-QVariant StoredValue(sqlite3_value* value)
-{
-    switch (sqlite3_value_type(value)) {
-    case SQLITE_FLOAT:
-        return sqlite3_value_double(value);
-    case SQLITE_TEXT:
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(value)),
-                                 sqlite3_value_bytes(value));
-    case SQLITE_BLOB:
-        return QByteArray(static_cast<const char*>(sqlite3_value_blob(value)),
-                          sqlite3_value_bytes(value));
-    default:
-        return {};
-    }
-}
-
-void Member(sqlite3_context* context, int, sqlite3_value** argv)
-{
-    auto* function = static_cast<MemberFunction*>(sqlite3_user_data(context));
-    MemberFunction::Run* run = function->run;
-    if (!run || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_null(context);
-        return;
-    }
-    const qint64 position = sqlite3_value_type(argv[0]) == SQLITE_INTEGER
-                                ? run->members.positionOf(qint64(sqlite3_value_int64(argv[0])))
-                                : run->members.positionOf(StoredValue(argv[0]));
-    if (position < 0) {
-        sqlite3_result_null(context);
-        return;
-    }
-    if (sqlite3_value_int(argv[1]) != 0) {
-        // The rows before this one have been appended.
-        if (run->met > 0 && run->onRow) {
-            try {
-                run->onRow(run->met);
-            } catch (...) {
-                run->error = std::current_exception();
-                sqlite3_result_error(context, "append interrupted", -1);
-                return;
-            }
-        }
-        ++run->met;
-    }
-    sqlite3_result_int64(context, position);
-}
+// Distinct keys per statement when the key column is indexed.
+constexpr size_t kChunk = 16384;
+// The progress is told at most this often (milliseconds), and at the end.
+constexpr qint64 kProgressEveryMs = 40;
 
 bool SameFile(const Connection& a, const Connection& b)
 {
@@ -82,113 +41,383 @@ std::unique_ptr<Statement> PrepareStrict(const std::shared_ptr<Connection>& conn
     return std::make_unique<Statement>(connection, sql);
 }
 
-} // namespace
-
-MemberFunction& MemberFunction::of(Connection& connection)
+void BindText(Statement& statement, int parameter, const QString& text)
 {
-    if (!connection.memberFunction) {
-        auto function = std::make_unique<MemberFunction>();
-        const int rc =
-            sqlite3_create_function_v2(connection.db, kMemberFunction, 2, SQLITE_UTF8,
-                                       function.get(), Member, nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK)
-            connection.raise(rc);
-        connection.memberFunction = std::move(function);
-    }
-    return *connection.memberFunction;
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(statement.handle(), parameter, utf8.constData(), int(utf8.size()),
+                      SQLITE_TRANSIENT);
 }
 
-qint64 InsertMembers(const std::shared_ptr<Connection>& targetConnection,
-                     const QString& targetTable, const MemberSource& source,
-                     const QList<ColumnCopy>& columns, const std::function<void(qint64)>& onRow)
+// The key column can be searched through an index: the rowid, the first
+// column of the primary key or of another index.
+bool KeyIndexed(const std::shared_ptr<Connection>& connection, const QString& schema,
+                const MemberSource& source)
+{
+    if (source.keyColumn.isEmpty())
+        return true;
+    Statement primary(connection,
+                      QStringLiteral("SELECT 1 FROM pragma_table_info(?1, ?2) WHERE pk = 1 AND "
+                                     "name = ?3 COLLATE NOCASE"));
+    Statement indexed(connection,
+                      QStringLiteral("SELECT 1 FROM pragma_index_list(?1, ?2) AS il, "
+                                     "pragma_index_info(il.name, ?2) AS ii WHERE ii.seqno = 0 "
+                                     "AND ii.name = ?3 COLLATE NOCASE"));
+    for (Statement* query : {&primary, &indexed}) {
+        BindText(*query, 1, source.table);
+        BindText(*query, 2, schema);
+        BindText(*query, 3, source.keyColumn);
+        const bool found = query->step();
+        query->reset();
+        if (found)
+            return true;
+    }
+    return false;
+}
+
+// qtm_members(first, stop): the members at positions first .. stop - 1 as
+// (pos, id) rows in the set's order, each key once.
+struct KeysTable
+{
+    sqlite3_vtab base;
+    MemberTable* table;
+};
+
+struct KeysCursor
+{
+    sqlite3_vtab_cursor base;
+    const MemberKeys* members = nullptr;
+    size_t pos = 0;
+    size_t end = 0;
+};
+
+void SkipRepeats(KeysCursor& cursor, size_t first)
+{
+    while (cursor.pos < cursor.end && cursor.pos > first &&
+           cursor.members->occurrence(cursor.pos) > 0)
+        ++cursor.pos;
+}
+
+int KeysConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**)
+{
+    const int rc = sqlite3_declare_vtab(db, "CREATE TABLE x(pos, id, first HIDDEN, stop HIDDEN)");
+    if (rc != SQLITE_OK)
+        return rc;
+    auto* table = new KeysTable{};
+    table->table = static_cast<MemberTable*>(aux);
+    *out = &table->base;
+    return SQLITE_OK;
+}
+
+int KeysDisconnect(sqlite3_vtab* table)
+{
+    delete reinterpret_cast<KeysTable*>(table);
+    return SQLITE_OK;
+}
+
+int KeysBestIndex(sqlite3_vtab*, sqlite3_index_info* info)
+{
+    int first = -1, stop = -1;
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto& c = info->aConstraint[i];
+        if (c.op != SQLITE_INDEX_CONSTRAINT_EQ || (c.iColumn != 2 && c.iColumn != 3))
+            continue;
+        if (!c.usable)
+            return SQLITE_CONSTRAINT;
+        (c.iColumn == 2 ? first : stop) = i;
+    }
+    if (first < 0 || stop < 0)
+        return SQLITE_CONSTRAINT;
+    info->aConstraintUsage[first].argvIndex = 1;
+    info->aConstraintUsage[first].omit = 1;
+    info->aConstraintUsage[stop].argvIndex = 2;
+    info->aConstraintUsage[stop].omit = 1;
+    if (info->nOrderBy == 1 && info->aOrderBy[0].iColumn == 0 && !info->aOrderBy[0].desc)
+        info->orderByConsumed = 1;
+    info->estimatedCost = 1000;
+    info->estimatedRows = 1000;
+    return SQLITE_OK;
+}
+
+int KeysOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out)
+{
+    *out = &(new KeysCursor{})->base;
+    return SQLITE_OK;
+}
+
+int KeysClose(sqlite3_vtab_cursor* cursor)
+{
+    delete reinterpret_cast<KeysCursor*>(cursor);
+    return SQLITE_OK;
+}
+
+int KeysFilter(sqlite3_vtab_cursor* base, int, const char*, int, sqlite3_value** argv)
+{
+    auto* cursor = reinterpret_cast<KeysCursor*>(base);
+    const MemberTable* table = reinterpret_cast<KeysTable*>(base->pVtab)->table;
+    cursor->members = table->members;
+    if (!cursor->members) {
+        cursor->pos = cursor->end = 0;
+        return SQLITE_OK;
+    }
+    const size_t size = cursor->members->size();
+    const auto clamp = [size](sqlite3_int64 v) {
+        return size_t(std::clamp<sqlite3_int64>(v, 0, sqlite3_int64(size)));
+    };
+    cursor->pos = clamp(sqlite3_value_int64(argv[0]));
+    cursor->end = clamp(sqlite3_value_int64(argv[1]));
+    SkipRepeats(*cursor, cursor->pos);
+    return SQLITE_OK;
+}
+
+int KeysNext(sqlite3_vtab_cursor* base)
+{
+    auto* cursor = reinterpret_cast<KeysCursor*>(base);
+    const size_t current = cursor->pos++;
+    SkipRepeats(*cursor, current);
+    return SQLITE_OK;
+}
+
+int KeysEof(sqlite3_vtab_cursor* base)
+{
+    const auto* cursor = reinterpret_cast<KeysCursor*>(base);
+    return cursor->pos >= cursor->end;
+}
+
+int KeysColumn(sqlite3_vtab_cursor* base, sqlite3_context* context, int column)
+{
+    const auto* cursor = reinterpret_cast<KeysCursor*>(base);
+    if (column == 0) {
+        sqlite3_result_int64(context, sqlite3_int64(cursor->pos));
+        return SQLITE_OK;
+    }
+    if (column != 1) {
+        sqlite3_result_null(context);
+        return SQLITE_OK;
+    }
+    const MemberKeys& members = *cursor->members;
+    if (!members.isStored(cursor->pos)) {
+        sqlite3_result_int64(context, members.integer(cursor->pos));
+        return SQLITE_OK;
+    }
+    const QVariant key = members.key(cursor->pos);
+    switch (key.typeId()) {
+    case QMetaType::Double:
+        sqlite3_result_double(context, key.toDouble());
+        break;
+    case QMetaType::QString: {
+        const QByteArray text = key.toString().toUtf8();
+        sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray blob = key.toByteArray();
+        sqlite3_result_blob(context, blob.constData(), int(blob.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case QMetaType::LongLong:
+        sqlite3_result_int64(context, key.toLongLong());
+        break;
+    default:
+        sqlite3_result_null(context);
+    }
+    return SQLITE_OK;
+}
+
+int KeysRowid(sqlite3_vtab_cursor* base, sqlite3_int64* rowid)
+{
+    *rowid = sqlite3_int64(reinterpret_cast<KeysCursor*>(base)->pos);
+    return SQLITE_OK;
+}
+
+const sqlite3_module kKeysModule = {
+    0,       // iVersion
+    nullptr, // xCreate: eponymous only
+    KeysConnect, KeysBestIndex, KeysDisconnect, nullptr, KeysOpen, KeysClose, KeysFilter, KeysNext,
+    KeysEof,     KeysColumn,    KeysRowid,      nullptr, nullptr,  nullptr,   nullptr,    nullptr,
+    nullptr,     nullptr,       nullptr,        nullptr, nullptr,  nullptr};
+
+} // namespace
+
+MemberTable& MemberTable::of(Connection& connection)
+{
+    if (!connection.memberTable) {
+        auto table = std::make_unique<MemberTable>();
+        const int rc = sqlite3_create_module_v2(connection.db, "qtm_members", &kKeysModule,
+                                                table.get(), nullptr);
+        if (rc != SQLITE_OK)
+            connection.raise(rc);
+        connection.memberTable = std::move(table);
+    }
+    return *connection.memberTable;
+}
+
+InsertedMembers InsertMembers(const std::shared_ptr<Connection>& targetConnection,
+                              const QString& targetTable, const MemberSource& source,
+                              const QList<ColumnCopy>& columns,
+                              const std::function<void(qint64)>& onRow)
 {
     Connection& target = *targetConnection;
     target.ensureOpen();
     source.connection->ensureOpen();
     const MemberKeys& members = source.members;
+    InsertedMembers result;
     if (members.empty())
-        return 0;
+        return result;
 
-    qint64 appended = 0;
-    {
-        MemberFunction& function = MemberFunction::of(target);
-        MemberFunction::Run run{members, onRow, 0, {}};
-        std::unique_ptr<Statement> insert;
-        // Ends the append's use of the connection: the run, the statement, and the
-        // attachment when no transaction keeps it.
-        auto cleanup = qScopeGuard([&] {
-            function.run = nullptr;
-            insert.reset();
-            target.detachOutsideTransaction();
-        });
-        const QString schema = SameFile(target, *source.connection)
-                                   ? QStringLiteral("main")
-                                   : target.attachReadOnly(source.connection->path);
+    // Ends the append's use of the connection: the attachment when no
+    // transaction keeps it.
+    const auto detach = qScopeGuard([&] { target.detachOutsideTransaction(); });
+    const QString schema = SameFile(target, *source.connection)
+                               ? QStringLiteral("main")
+                               : target.attachReadOnly(source.connection->path);
 
-        QStringList targets, values;
+    // The chunks make one change, read from one snapshot of the source.
+    target.exec(QStringLiteral("SAVEPOINT qtm_append"));
+    bool released = false;
+    const auto undo = qScopeGuard([&] {
+        if (!released && target.db)
+            sqlite3_exec(target.db, "ROLLBACK TO qtm_append; RELEASE qtm_append", nullptr, nullptr,
+                         nullptr);
+    });
+
+    QStringList targets, values;
+    int constants = 0;
+    for (const ColumnCopy& column : columns) {
+        targets << quoted(column.target);
+        switch (column.kind) {
+        case ColumnCopy::AsRead:
+            values << QStringLiteral("s.") + quoted(column.source);
+            break;
+        case ColumnCopy::NullAsEmpty:
+            values << QStringLiteral("coalesce(s.%1, '')").arg(quoted(column.source));
+            break;
+        case ColumnCopy::Constant:
+            values << QStringLiteral("?%1").arg(++constants);
+            break;
+        }
+    }
+    if (columns.isEmpty()) { // every column takes its default
+        targets << QStringLiteral("_rowid_");
+        values << QStringLiteral("NULL");
+    }
+    const QString key = QStringLiteral("s.") + source.key;
+    const QString from = QStringLiteral("%1.%2 AS s").arg(schema, source.relation);
+    const QString insert = QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM ")
+                               .arg(quoted(targetTable), targets.join(u','), values.join(u','));
+    const auto prepare = [&](const QString& sql) {
+        std::unique_ptr<Statement> statement = PrepareStrict(targetConnection, sql);
         int parameter = 0;
-        for (const ColumnCopy& column : columns) {
-            targets << quoted(column.target);
-            switch (column.kind) {
-            case ColumnCopy::AsRead:
-                values << quoted(column.source);
-                break;
-            case ColumnCopy::NullAsEmpty:
-                values << QStringLiteral("coalesce(%1, '')").arg(quoted(column.source));
-                break;
-            case ColumnCopy::Constant:
-                values << QStringLiteral("?%1").arg(++parameter);
-                break;
-            }
-        }
-        if (columns.isEmpty()) { // every column takes its default
-            targets << QStringLiteral("_rowid_");
-            values << QStringLiteral("NULL");
-        }
-        // Integer keys in ascending order on a column that keeps numbers as
-        // numbers: the range of keys narrows the search (an index or the rowid
-        // serves it) and the key itself gives the order.
-        const bool range = source.numericKey && members.ascendingIntegers();
-        QString sql = QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM %4.%5 WHERE ")
-                          .arg(quoted(targetTable), targets.join(u','), values.join(u','), schema,
-                               source.relation);
-        if (range)
-            sql += QStringLiteral("%1 BETWEEN ?%2 AND ?%3 AND ")
-                       .arg(source.key)
-                       .arg(parameter + 1)
-                       .arg(parameter + 2);
-        sql += QStringLiteral("%1(%2, 1) IS NOT NULL ORDER BY ")
-                   .arg(QLatin1String(kMemberFunction), source.key);
-        sql += range ? source.key
-                     : QStringLiteral("%1(%2, 0)").arg(QLatin1String(kMemberFunction), source.key);
-        insert = PrepareStrict(targetConnection, sql);
-
-        sqlite3_stmt* stmt = insert->handle();
-        parameter = 0;
         for (const ColumnCopy& column : columns) {
             if (column.kind != ColumnCopy::Constant)
                 continue;
-            const int rc = SqlValue::bind(stmt, ++parameter, column.constant);
+            const int rc = SqlValue::bind(statement->handle(), ++parameter, column.constant);
             if (rc != SQLITE_OK)
                 target.raise(rc);
         }
-        if (range) {
-            sqlite3_bind_int64(stmt, parameter + 1, members.front());
-            sqlite3_bind_int64(stmt, parameter + 2, members.back());
-        }
+        return statement;
+    };
 
-        function.run = &run;
-        try {
-            insert->step();
-        } catch (const AppError&) {
-            // A failure of onRow comes out as it was raised.
-            if (run.error)
-                std::rethrow_exception(run.error);
-            throw;
+    // Integer keys in ascending order on a column that keeps numbers as
+    // numbers: a range of keys selects them and the key itself gives the order.
+    const bool integers = source.numericKey && members.ascendingIntegers();
+    const bool chunked = integers && KeyIndexed(targetConnection, schema, source);
+    std::unique_ptr<Statement> byRange, byKeys, maxInRange, maxOfKeys;
+    MemberTable& keys = MemberTable::of(target);
+    keys.members = &members;
+    const auto forget = qScopeGuard([&keys] { keys.members = nullptr; });
+    // The keys of a chunk, in the set's order; the rows are looked up by them.
+    const QString joinKeys =
+        QStringLiteral("qtm_members(?%1, ?%2) AS k CROSS JOIN %3 ON %4 = k.id");
+
+    struct Chunk
+    {
+        size_t first = 0, end = 0;
+        bool range = false;
+    };
+    std::optional<Chunk> lastWithRows;
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+    const size_t n = members.size();
+    for (size_t first = 0; first < n;) {
+        Chunk chunk{first, chunked ? std::min(n, first + kChunk) : n, false};
+        if (integers) {
+            // Rows sharing a key stay in one chunk.
+            while (chunk.end < n && members.integer(chunk.end) == members.integer(chunk.end - 1))
+                ++chunk.end;
+            quint64 distinct = 0;
+            for (size_t pos = first; pos < chunk.end; ++pos)
+                distinct += pos == first || members.integer(pos) != members.integer(pos - 1);
+            chunk.range =
+                quint64(members.integer(chunk.end - 1)) - quint64(members.integer(first)) ==
+                distinct - 1;
         }
-        appended = sqlite3_changes64(target.db);
+        Statement* statement = nullptr;
+        if (chunk.range) {
+            if (!byRange)
+                byRange = prepare(insert + from +
+                                  QStringLiteral(" WHERE %1 BETWEEN ?%2 AND ?%3 ORDER BY %1")
+                                      .arg(key)
+                                      .arg(constants + 1)
+                                      .arg(constants + 2));
+            statement = byRange.get();
+            sqlite3_bind_int64(statement->handle(), constants + 1, members.integer(first));
+            sqlite3_bind_int64(statement->handle(), constants + 2, members.integer(chunk.end - 1));
+        } else {
+            if (!byKeys)
+                byKeys =
+                    prepare(insert + joinKeys.arg(constants + 1).arg(constants + 2).arg(from, key) +
+                            QStringLiteral(" ORDER BY k.pos"));
+            statement = byKeys.get();
+            sqlite3_bind_int64(statement->handle(), constants + 1, qint64(first));
+            sqlite3_bind_int64(statement->handle(), constants + 2, qint64(chunk.end));
+        }
+        statement->step();
+        statement->reset();
+        const qint64 changes = sqlite3_changes64(target.db);
+        if (changes > 0)
+            lastWithRows = chunk;
+        result.appended += changes;
+        first = chunk.end;
+        if (onRow && first < n && sinceProgress.elapsed() >= kProgressEveryMs) {
+            onRow(result.appended);
+            sinceProgress.restart();
+        }
     }
-    if (appended > 0 && onRow)
-        onRow(appended);
-    return appended;
+
+    // The last member that went in: in the last chunk that gave rows, read
+    // from the same snapshot as the rows themselves.
+    if (lastWithRows) {
+        const Chunk& chunk = *lastWithRows;
+        if (chunk.range) {
+            maxInRange = std::make_unique<Statement>(
+                targetConnection,
+                QStringLiteral("SELECT max(%1) FROM %2 WHERE %1 BETWEEN ?1 AND ?2").arg(key, from));
+            sqlite3_stmt* stmt = maxInRange->handle();
+            sqlite3_bind_int64(stmt, 1, members.integer(chunk.first));
+            sqlite3_bind_int64(stmt, 2, members.integer(chunk.end - 1));
+            if (maxInRange->step() && sqlite3_column_type(stmt, 0) != SQLITE_NULL)
+                result.lastKey = qint64(sqlite3_column_int64(stmt, 0));
+            maxInRange->reset();
+        } else {
+            maxOfKeys = std::make_unique<Statement>(targetConnection,
+                                                    QStringLiteral("SELECT max(k.pos) FROM ") +
+                                                        joinKeys.arg(1).arg(2).arg(from, key));
+            sqlite3_stmt* stmt = maxOfKeys->handle();
+            sqlite3_bind_int64(stmt, 1, qint64(chunk.first));
+            sqlite3_bind_int64(stmt, 2, qint64(chunk.end));
+            if (maxOfKeys->step() && sqlite3_column_type(stmt, 0) != SQLITE_NULL)
+                result.lastKey = members.key(size_t(sqlite3_column_int64(stmt, 0)));
+            maxOfKeys->reset();
+        }
+    }
+    byRange.reset();
+    byKeys.reset();
+    maxInRange.reset();
+    maxOfKeys.reset();
+    // A failure of onRow takes back what was appended.
+    if (result.appended > 0 && onRow)
+        onRow(result.appended);
+    target.exec(QStringLiteral("RELEASE qtm_append"));
+    released = true;
+    return result;
 }

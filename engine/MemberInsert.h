@@ -1,58 +1,57 @@
 #pragma once
 
-// Appends the members of a dynaset to a table with one INSERT ... SELECT run
-// on the target's connection; the source file is attached read-only to it
-// unless both are the same file.
+// Appends the members of a dynaset to a table with INSERT ... SELECT run on
+// the target's connection; the source file is attached read-only to it unless
+// both are the same file.
 //
-// The statement reads the source relation whole and keeps a row when the SQL
-// function qtm_member(key, counting) knows its key: the function answers the
-// row's position in the set, or Null for a row that is not a member (added
-// since the set was opened). With counting set it also counts the members met,
-// for the progress. The function is defined once per connection and serves
-// the append that is running, through the connection's MemberFunction; it is
-// never redefined while another statement of the connection is active
-// (SQLite refuses that).
+// The members are the kept keys, in the set's order. Integer keys in
+// ascending order are walked in chunks: a chunk whose keys have no gaps is
+// selected by its range of keys alone, any other by joining its keys, which
+// the table-valued function qtm_members(first, stop) gives as (pos, id) rows
+// straight from memory. Other keys (texts, reals, a set in another order) go
+// in one statement over all the keys. All of it is one change, read from one
+// snapshot of the source.
 
 #include "engine/DaoEngine.h"
 
 #include <QList>
-#include <exception>
 #include <functional>
 #include <memory>
 
 struct Connection;
 class MemberKeys;
 
-class MemberFunction
+// The connection's qtm_members table, defined on first use; it serves the
+// append that is running.
+class MemberTable
 {
 public:
-    // The append being run.
-    struct Run
-    {
-        const MemberKeys& members;
-        const std::function<void(qint64)>& onRow;
-        qint64 met = 0;
-        std::exception_ptr error; // raised by onRow, to be raised again by the append
-    };
-
-    // The connection's function, defined on first use.
-    static MemberFunction& of(Connection& connection);
-
-    Run* run = nullptr;
+    static MemberTable& of(Connection& connection);
+    const MemberKeys* members = nullptr;
 };
 
 struct MemberSource
 {
     std::shared_ptr<Connection> connection;
-    QString relation; // the table or view, as it can be named in SQL
-    QString key;      // the key column in SQL (an id column, or a rowid alias)
-    bool numericKey;  // the key column keeps numbers as numbers (numeric affinity)
+    QString relation;  // the table or view, as it can be named in SQL
+    QString table;     // its name, unquoted
+    QString key;       // the key in SQL (a quoted id column, or a rowid alias)
+    QString keyColumn; // the id column, unquoted; empty for a set keyed by rowid
+    bool numericKey;   // the key column keeps numbers as numbers (numeric affinity)
     const MemberKeys& members;
 };
 
-// Appends one row to targetTable for every member of source, in the set's
-// order; returns the number of rows appended. onRow(n) is called as rows go
-// and once at the end.
-qint64 InsertMembers(const std::shared_ptr<Connection>& target, const QString& targetTable,
-                     const MemberSource& source, const QList<ColumnCopy>& columns,
-                     const std::function<void(qint64)>& onRow);
+struct InsertedMembers
+{
+    qint64 appended = 0;
+    // The key of the last member (in the set's order) whose row went in, as
+    // kept; invalid when none did.
+    QVariant lastKey;
+};
+
+// Appends one row to targetTable for every member of source whose row is
+// there, in the set's order. onRow(n) is called between chunks, at most a few
+// dozen times a second, and once at the end (n = rows appended so far).
+InsertedMembers InsertMembers(const std::shared_ptr<Connection>& target, const QString& targetTable,
+                              const MemberSource& source, const QList<ColumnCopy>& columns,
+                              const std::function<void(qint64)>& onRow);

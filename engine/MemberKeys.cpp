@@ -86,12 +86,6 @@ void MemberKeys::finish(bool descending, bool keepOrder)
     if (keepOrder) {
         // Rowids: integers, each once.
         m_sorted = std::is_sorted(m_numbers.begin(), m_numbers.end());
-        if (!m_sorted) {
-            m_byValue.reserve(n);
-            for (size_t i = 0; i < n; ++i)
-                m_byValue.emplace_back(m_numbers[i], i);
-            std::sort(m_byValue.begin(), m_byValue.end());
-        }
         return;
     }
     m_descending = descending;
@@ -182,32 +176,4 @@ QVariant MemberKeys::firstOutside(qint64 low, qint64 high) const
             return key(pos);
     }
     return {};
-}
-
-qint64 MemberKeys::positionOf(qint64 value) const
-{
-    if (!m_sorted) {
-        const auto it = std::lower_bound(m_byValue.begin(), m_byValue.end(),
-                                         std::pair<qint64, size_t>(value, 0));
-        return it != m_byValue.end() && it->first == value ? qint64(it->second) : -1;
-    }
-    if (m_descending) {
-        const auto begin = m_numbers.begin() + qint64(size() - m_whole);
-        const auto it = std::lower_bound(begin, m_numbers.end(), value, std::greater<qint64>());
-        return it != m_numbers.end() && *it == value ? qint64(it - m_numbers.begin()) : -1;
-    }
-    const auto end = m_numbers.begin() + qint64(m_whole);
-    const auto it = std::lower_bound(m_numbers.begin(), end, value);
-    return it != end && *it == value ? qint64(it - m_numbers.begin()) : -1;
-}
-
-qint64 MemberKeys::positionOf(const QVariant& value) const
-{
-    if (const std::optional<qint64> number = WholeNumber(value))
-        return positionOf(*number);
-    for (const auto& [pos, stored] : m_stored) {
-        if (!isWhole(pos) && SameValue(stored, value))
-            return qint64(pos);
-    }
-    return -1;
 }

@@ -58,11 +58,6 @@ public:
     // an invalid QVariant when every key is.
     QVariant firstOutside(qint64 low, qint64 high) const;
 
-    // Position in the set of a row whose key is value (an integer, or a value
-    // stored otherwise, compared as a number when it is one); -1 for a row
-    // that is not a member.
-    qint64 positionOf(qint64 value) const;
-    qint64 positionOf(const QVariant& value) const;
 
 private:
     qint64 storedIndex(size_t pos) const;
@@ -78,6 +73,4 @@ private:
     size_t m_whole = 0;
     bool m_descending = false;
     bool m_sorted = true; // false for a rowid set in another order
-    // (rowid, position) when the set is not sorted.
-    std::vector<std::pair<qint64, size_t>> m_byValue;
 };

@@ -168,6 +168,9 @@ struct Recordset::Impl
     std::vector<QVariant> row;            // the row read by its key
     size_t rowPos = SIZE_MAX;
 
+    bool appended = false; // AppendFrom has put the members into a table
+    QVariant lastCopied;   // the key of the last one that went in
+
     bool adding = false;
     std::vector<QVariant> pending;
     std::vector<char> assigned;
@@ -457,10 +460,26 @@ qint64 Recordset::AppendFrom(Recordset& source, const QList<ColumnCopy>& columns
     // Left as after a walk.
     from.adding = false;
     from.pos = from.members.size();
-    const MemberSource members{from.connection, from.relation,
-                               from.keyed ? quoted(from.keyColumn) : from.key, from.numericKey,
+    const MemberSource members{from.connection,
+                               from.relation,
+                               from.table,
+                               from.keyed ? quoted(from.keyColumn) : from.key,
+                               from.keyed ? from.keyColumn : QString(),
+                               from.numericKey,
                                from.members};
-    return InsertMembers(d->connection, d->table, members, columns, onRow);
+    const InsertedMembers inserted =
+        InsertMembers(d->connection, d->table, members, columns, onRow);
+    from.lastCopied = inserted.lastKey;
+    from.appended = true;
+    return inserted.appended;
+}
+
+QVariant Recordset::LastMemberKey() const
+{
+    d->ensureWalkable();
+    if (d->appended)
+        return d->lastCopied;
+    return d->members.empty() ? QVariant() : d->members.key(d->members.size() - 1);
 }
 
 QString Recordset::TableName() const

@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 #include <QUrl>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 Q_LOGGING_CATEGORY(lcEngine, "qtm.engine", QtInfoMsg)
 
@@ -31,8 +32,9 @@ QString quoted(const QString& identifier)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-std::shared_ptr<Connection> Connection::open(const QString& path, bool readOnly)
+std::shared_ptr<Connection> Connection::open(const QString& path, Use use)
 {
+    const bool readOnly = use == Use::ReadOnly;
     const QFileInfo info(path);
     if (!info.isFile())
         DaoErrors::fileNotFound(path);
@@ -78,14 +80,26 @@ std::shared_ptr<Connection> Connection::open(const QString& path, bool readOnly)
     // In rollback-journal mode a commit ends by deleting the journal, and
     // only EXTRA also flushes the directory then: otherwise a power cut soon
     // after a commit can bring the journal back and roll the commit back.
-    // The setting belongs to this connection; the file is not changed by it.
-    rc = sqlite3_exec(db, "PRAGMA synchronous=EXTRA", nullptr, nullptr, nullptr);
+    // A work file is flushed once by its owner when it is complete, and its
+    // journal stays in memory: nobody else opens it, and an unfinished one is
+    // thrown away. The settings belong to this connection; the file is not
+    // changed by them.
+    rc = sqlite3_exec(db,
+                      use == Use::Work ? "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY"
+                                       : "PRAGMA synchronous=EXTRA",
+                      nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         DaoErrors::fromSqlite(rc, QString::fromUtf8(sqlite3_errmsg(db)), path);
 
     auto connection = std::make_shared<Connection>();
     connection->db = db;
     connection->path = path;
+    connection->busyMs = busyTimeoutMs;
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        connection->device = quint64(st.st_dev);
+        connection->inode = quint64(st.st_ino);
+    }
     closeOnFailure.dismiss();
     return connection;
 }
@@ -114,7 +128,24 @@ void Connection::close()
     db = nullptr;
     transactionDepth = 0;
     attached.clear();
-    memberFunction.reset();
+    memberTable.reset();
+}
+
+bool Connection::replaced() const
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return true;
+    return quint64(st.st_dev) != device || quint64(st.st_ino) != inode;
+}
+
+int Connection::execNoWait(const char* sql)
+{
+    ensureOpen();
+    sqlite3_busy_timeout(db, 0);
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(db, busyMs);
+    return rc;
 }
 
 void Connection::exec(const QString& sql, bool allowRows)

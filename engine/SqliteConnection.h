@@ -17,7 +17,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcEngine)
 struct sqlite3;
 struct sqlite3_stmt;
 class Statement;
-class MemberFunction;
+class MemberTable;
 
 // An SQL identifier in double quotes, its own double quotes doubled.
 QString quoted(const QString& identifier);
@@ -32,16 +32,32 @@ struct Connection
     // cannot detach a file read inside a transaction: they stay attached until
     // the transaction ends.
     QHash<QString, QString> attached;
-    // The SQL function that tells a dynaset's members, once defined on this
-    // handle (see MemberInsert.h).
-    std::unique_ptr<MemberFunction> memberFunction;
+    // The table-valued function that gives a dynaset's members, once defined
+    // on this handle (see MemberInsert.h).
+    std::unique_ptr<MemberTable> memberTable;
+    // The file as it was opened (device and inode), to tell whether another
+    // file has taken its name since.
+    quint64 device = 0;
+    quint64 inode = 0;
+    int busyMs = 3000; // this handle's wait for a lock
 
     // How long a call waits for another program's lock before it fails with 3260.
     static inline int busyTimeoutMs = 3000;
 
-    // Opens an existing file for reading and writing (never creates one) and
-    // checks that it is an SQLite database.
-    static std::shared_ptr<Connection> open(const QString& path, bool readOnly = false);
+    enum class Use
+    {
+        Shared,   // read and write, durable commits
+        ReadOnly, // nothing is written
+        Work      // a file nobody else sees: journal in memory, no flushes
+    };
+
+    // Opens an existing file (never creates one) and checks that it is an
+    // SQLite database.
+    static std::shared_ptr<Connection> open(const QString& path, Use use = Use::Shared);
+    static std::shared_ptr<Connection> open(const QString& path, bool readOnly)
+    {
+        return open(path, readOnly ? Use::ReadOnly : Use::Shared);
+    }
 
     ~Connection();
 
@@ -59,6 +75,14 @@ struct Connection
     QString attachReadOnly(const QString& path);
     // Detaches every attached file unless a transaction is open.
     void detachOutsideTransaction();
+
+    // Another file has taken the path's name since it was opened (or the
+    // name is gone).
+    bool replaced() const;
+
+    // Runs one statement without waiting for another program's lock:
+    // SQLite's result code.
+    int execNoWait(const char* sql);
 
     // Raises the engine error for a failed SQLite call on this handle.
     [[noreturn]] void raise(int rc) const;

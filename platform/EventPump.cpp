@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QThread>
+#include <QTimer>
 
 namespace EventPump {
 
@@ -16,6 +18,17 @@ void DoEvents()
     // Everything that is pending now, not just one batch; the time limit keeps
     // a source that never runs dry (a zero timer) from holding the caller.
     QCoreApplication::processEvents(QEventLoop::AllEvents, PassLimitMs);
+}
+
+void Wait(int milliseconds)
+{
+    if (!QCoreApplication::instance()) {
+        QThread::msleep(static_cast<unsigned long>(milliseconds));
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace EventPump

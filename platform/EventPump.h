@@ -6,4 +6,8 @@ namespace EventPump {
 
 void DoEvents();
 
+// Lets the window process its events for about milliseconds, sleeping while
+// none come (a plain sleep without an application).
+void Wait(int milliseconds);
+
 } // namespace EventPump

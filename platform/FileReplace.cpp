@@ -27,13 +27,14 @@ void keepMode(const QByteArray& file, const QByteArray& old)
 
 } // namespace
 
-void ReplaceFile(const QString& replacement, const QString& target)
+void ReplaceFile(const QString& replacement, const QString& target, bool replacementFlushed)
 {
     const QByteArray from = QFile::encodeName(replacement);
     const QByteArray to = QFile::encodeName(target);
 
     keepMode(from, to);
-    PosixFile::SyncFileAt(from);
+    if (!replacementFlushed)
+        PosixFile::SyncFileAt(from);
 
     if (::rename(from.constData(), to.constData()) == 0) {
         PosixFile::SyncDirectoryOf(to);

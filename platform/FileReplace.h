@@ -9,4 +9,7 @@
 // (run-time file error numbers) on failure: a failure before the rename
 // leaves the target as it was; a failed flush of the name after it leaves
 // the new file in place, but reports that it may not be on the device.
-void ReplaceFile(const QString& replacement, const QString& target);
+// A replacement that its maker has flushed already (replacementFlushed) is
+// not flushed again.
+void ReplaceFile(const QString& replacement, const QString& target,
+                 bool replacementFlushed = false);

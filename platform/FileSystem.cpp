@@ -5,13 +5,16 @@
 #include "platform/PosixFile.h"
 #include "runtime/AppError.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio> // renameat2
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -326,28 +329,95 @@ void FileCopy(const QString& source, const QString& destination)
 
 void FileCopyNew(const QString& source, const QString& destination)
 {
-    Fd in(openSource(source));
+    // The copy is written as a work file beside the destination and then
+    // published under its name (see PublishWorkFile).
     const QString local = localPath(destination);
-    const QByteArray target = native(local);
-    const RaiseWrite fail = [](int err) { FileErrors::RaiseDestination(err); };
+    const QString work = CopyToWorkFile(source, QFileInfo(local).absolutePath());
+    auto removeWork = qScopeGuard([&] { removeLeftover(native(work)); });
+    PublishWorkFile(work, local);
+    removeWork.dismiss();
+}
 
-    // The copy is written under a private temporary name beside the
-    // destination and then published under its name (see publish).
-    const QFileInfo info(local);
-    QByteArray temporary = native(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                                  QStringLiteral(".XXXXXX"));
-    Fd out(::mkostemp(temporary.data(), O_CLOEXEC));
+QString WorkDirectory(const QString& directory)
+{
+    const QString work = directory + QStringLiteral("/.qtm-unfinished");
+    if (::mkdir(native(work).constData(), S_IRWXU) != 0 && errno != EEXIST)
+        FileErrors::RaiseDestination(errno);
+    return work;
+}
+
+QString CopyToWorkFile(const QString& source, const QString& directory)
+{
+    Fd in(openSource(source));
+    const RaiseWrite fail = [](int err) { FileErrors::RaiseDestination(err); };
+    QByteArray work = native(directory + QLatin1Char('/')) + WorkFilePrefix + "XXXXXX";
+    Fd out(::mkostemp(work.data(), O_CLOEXEC));
     if (out.get() < 0)
         fail(errno);
-    auto removeTemporary = qScopeGuard([&] { ::unlink(temporary.constData()); });
+    auto removeWork = qScopeGuard([&] { ::unlink(work.constData()); });
     // mkostemp made it owner-only already, up to the umask; a file system
     // without permission bits may refuse the change.
     if (::fchmod(out.get(), S_IRUSR | S_IWUSR) != 0 && errno != EPERM && errno != EOPNOTSUPP)
         fail(errno);
-    copyAndFlush(in.get(), out, fail);
-    publish(temporary, target, fail);
-    removeTemporary.dismiss();
+    copyBytes(in.get(), out.get(), fail);
+    if (::close(out.release()) != 0)
+        fail(errno);
+    removeWork.dismiss();
+    return QFile::decodeName(work);
+}
+
+void PublishWorkFile(const QString& workFile, const QString& destination)
+{
+    const QByteArray work = native(workFile);
+    const QByteArray target = native(localPath(destination));
+    const RaiseWrite fail = [](int err) { FileErrors::RaiseDestination(err); };
+    {
+        const Fd file(::open(work.constData(), O_RDONLY | O_CLOEXEC));
+        if (!file.isOpen())
+            FileErrors::Raise(errno);
+        if (const int err = PosixFile::SyncFile(file.get()))
+            fail(err);
+    }
+    publish(work, target, fail);
     PosixFile::SyncDirectoryOf(target);
+}
+
+bool IsWorkFileName(const char* name)
+{
+    const size_t prefix = std::strlen(WorkFilePrefix);
+    if (std::strncmp(name, WorkFilePrefix, prefix) != 0 || std::strlen(name) != prefix + 6)
+        return false;
+    for (const char* c = name + prefix; *c; ++c) {
+        if (!std::isalnum(static_cast<unsigned char>(*c)))
+            return false;
+    }
+    return true;
+}
+
+void RemoveWorkFiles(const QString& directory)
+{
+    // One pass over the names as the directory gives them: nothing is sorted
+    // and only a name of the program's own is looked at further.
+    const QByteArray path = native(directory);
+    Fd fd(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.isOpen())
+        return;
+    DIR* dir = ::fdopendir(fd.get());
+    if (!dir)
+        return;
+    fd.release(); // closedir closes it
+    const auto close = qScopeGuard([dir] { ::closedir(dir); });
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!IsWorkFileName(entry->d_name))
+            continue;
+        struct stat st = {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode))
+            continue;
+        if (::unlinkat(::dirfd(dir), entry->d_name, 0) != 0)
+            qCWarning(lcPlatform, "cannot remove the unfinished work file %s/%s: %s",
+                      path.constData(), entry->d_name, std::strerror(errno));
+    }
 }
 
 bool FileCopyToDrive(const QString& source, const QString& destination)
@@ -405,6 +475,22 @@ bool FileCopyToDirectory(const QString& source, const QString& directoryPath,
         fail(errno);
     syncDirectory(directory.get(), fail);
     return false;
+}
+
+QByteArray FileSha256(const QString& path)
+{
+    Fd in(openSource(path));
+    ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_DONTNEED);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    std::unique_ptr<char[]> buffer(new char[BufferSize]);
+    for (;;) {
+        const ssize_t n = readFull(in.get(), buffer.get(), BufferSize);
+        if (n < 0)
+            FileErrors::Raise(errno);
+        hash.addData(QByteArrayView(buffer.get(), n));
+        if (n < static_cast<ssize_t>(BufferSize))
+            return hash.result();
+    }
 }
 
 void Kill(const QString& path)

@@ -67,12 +67,45 @@ bool FileCopyToDirectory(const QString& source, const QString& directory, const 
 // Copies a closed file to a destination that must not exist yet (58 "File
 // already exists" when it does), created readable and writable by the owner
 // only; the copy is on disk when it returns. A failed copy leaves no file.
-// The copy is written under a temporary name beside the destination and given
-// its name by a hard link or, on a file system without hard links, by a
-// rename that does not replace, so that the name appears with the whole file
-// behind it. Where neither exists the file is created under its name (only if
-// the name is free) and written once more.
+// The copy is written as a work file beside the destination and published
+// under its name (PublishWorkFile), so that the name appears with the whole
+// file behind it.
 void FileCopyNew(const QString& source, const QString& destination);
+
+// The SHA-256 digest of a file's bytes (32 bytes), read from the device
+// where the system allows it rather than from what it still holds in memory.
+// Takes drive paths; raises as opening and reading the file does.
+QByteArray FileSha256(const QString& path);
+
+// The program's own work files: a hidden name that nothing else makes, the
+// prefix followed by six letters or digits (".qtm-unfinished-Xy12Zq").
+inline constexpr char WorkFilePrefix[] = ".qtm-unfinished-";
+bool IsWorkFileName(const char* name);
+
+// The directory of the work files made for files of directory: a hidden
+// subdirectory of the program's own (".qtm-unfinished"), made owner-only
+// when missing. Only it is read to find the work files a cut-short run left,
+// however many files directory holds.
+QString WorkDirectory(const QString& directory);
+
+// Makes a new work file in directory holding the bytes of the closed file
+// source, readable and writable by its owner only, and returns its path. It
+// is not flushed: nobody else relies on it. A failed copy leaves no file.
+QString CopyToWorkFile(const QString& source, const QString& directory);
+
+// Gives a complete work file the name destination, never replacing a file of
+// that name (58 "File already exists": the work file is left as it was). The
+// file is flushed to the device first and its new name after. It is published
+// by a hard link or, on a file system without hard links, by a rename that
+// does not replace; where neither exists the file is written once more under
+// its name (only if the name is free). Afterwards the work file's name is
+// gone.
+void PublishWorkFile(const QString& workFile, const QString& destination);
+
+// Removes the work files that directory holds, left there by runs that were
+// cut short; any other file is left alone. A file that cannot be removed is
+// logged; a directory that does not exist holds none.
+void RemoveWorkFiles(const QString& directory);
 
 // Deletes a file (53 when absent).
 void Kill(const QString& path);
@@ -80,7 +113,7 @@ void Kill(const QString& path);
 // Length of a file in bytes (53 when absent).
 std::int64_t FileLen(const QString& path);
 
-// The steps by which FileCopyNew gives the copy its name.
+// The steps by which PublishWorkFile gives the copy its name.
 enum class PublishStep
 {
     Link,

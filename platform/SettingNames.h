@@ -19,5 +19,9 @@ inline const QString OptionsSection = QStringLiteral("Options");
 inline const QString WallPaperMain = QStringLiteral("WallPaperMain"); // "True" or "False"
 inline const QString WallPaperDefault = QStringLiteral("True");
 inline const QString DrivesSection = QStringLiteral("Drives"); // a letter's directory
+// The file with the office's OpenPGP public key that copies on a medium are
+// encrypted to; copies are not encrypted when it is empty or absent.
+inline const QString DeliverySection = QStringLiteral("Delivery");
+inline const QString EncryptTo = QStringLiteral("EncryptTo");
 
 } // namespace SettingNames

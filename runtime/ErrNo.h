@@ -36,4 +36,7 @@ inline constexpr int DbInvalidSql = 3129;    // not a statement the engine opens
 inline constexpr int DbRecordDeleted = 3167; // a member row of a recordset was deleted
 inline constexpr int DbAlreadyExists = 3204; // compaction destination exists
 inline constexpr int DbSqliteBase = 30000;   // other SQLite failures: base + extended result code
+// The database file was replaced by another one under its name while it was
+// open (SQLite's own "moved" code, 1032, above the base).
+inline constexpr int DbFileReplaced = DbSqliteBase + 1032;
 } // namespace ErrNo

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Checks that every source folder includes only itself and the folders below
 # it: runtime < platform < engine < wizard < ui < app. Prints each include that
-# points upwards and exits non-zero when there is one.
+# points upwards and exits non-zero when there is one. SQLite is seen only in
+# engine/, GPGME only in platform/OpenPgp.cpp.
 cd "$(dirname "$0")/.."
 status=0
 rank() {
@@ -24,6 +25,12 @@ for dir in runtime platform engine wizard ui app; do
 done
 if grep -rln 'sqlite3\.h' runtime platform wizard ui app 2>/dev/null; then
     echo "sqlite3.h is included outside engine/"
+    status=1
+fi
+# GPGME is the file layer's business: only its OpenPGP unit sees the library.
+if grep -rlE '#include *[<"]gpgme' runtime platform engine wizard ui app tools tests 2>/dev/null |
+    grep -v '^platform/OpenPgp\.cpp$'; then
+    echo "gpgme.h is included outside platform/OpenPgp.cpp"
     status=1
 fi
 exit $status

@@ -65,15 +65,18 @@ private slots:
     void initTestCase();
     void killedAtAnyMoment_data();
     void killedAtAnyMoment();
-    void killWhileThePackageHasAHotJournal();
-    void killJustAfterThePackageIsCommitted();
+    void killWhileThePackageIsFilled();
+    void killJustAfterThePackageIsNamed();
     void completedRunIsWholeAndNothingIsLeft();
     void cleanupTestCase();
 
 private:
     void restoreSite();
     QString package() const; // the package in the Repository, empty when none
-    Outcome run(const std::function<bool(qint64 ms)>& killNow);
+    // Runs the packager (with arguments) until killNow says to kill it.
+    // paused, when given, turns true once the packager says it stands still.
+    Outcome run(const std::function<bool(qint64 ms)>& killNow, const QStringList& arguments = {},
+                bool* paused = nullptr);
     void checkNothingLost(const Outcome& outcome);
 
     std::unique_ptr<TestEnv> m_env;
@@ -154,56 +157,52 @@ void TestCrashSafety::killedAtAnyMoment()
     checkNothingLost(outcome);
 }
 
-// The copy is killed while the package's rollback journal is on disk: the
-// package opens afterwards with none of the rows, and no log row exists.
-void TestCrashSafety::killWhileThePackageHasAHotJournal()
+// Killed while the rows go into the package: the run stands still once the
+// progress bar is between its ends, with the work file in the archive. No
+// file has the package's name, and the next start selects the same rows.
+void TestCrashSafety::killWhileThePackageIsFilled()
 {
-    bool seen = false;
-    for (int attempt = 0; attempt < 3 && !seen; ++attempt) {
-        const QString repository = m_site->repository();
-        const Outcome outcome = run([&](qint64) {
-            const QStringList names =
-                QDir(repository).entryList({QStringLiteral("*.mdb")}, QDir::Files);
-            return !names.isEmpty() && HotJournal(repository + '/' + names.first());
-        });
-        const QString path = package();
-        seen = outcome.killed && !path.isEmpty() && HotJournal(path);
-        if (seen) {
-            checkNothingLost(outcome);
-            QCOMPARE(Sql::Count(path, "tblCandidate") + Sql::Count(path, "tblTest"), 0);
-            QVERIFY(!QFile::exists(path + "-journal"));
-        }
-    }
-    QVERIFY2(seen, "no run was caught with the package's journal on disk");
+    const QString repository = m_site->repository();
+    bool filling = false;
+    QStringList workFiles;
+    const Outcome outcome = run(
+        [&](qint64) {
+            if (!filling)
+                return false;
+            workFiles =
+                QDir(repository + QStringLiteral("/.qtm-unfinished"))
+                    .entryList({QStringLiteral(".qtm-unfinished-*")}, QDir::Files | QDir::Hidden);
+            return true;
+        },
+        {QStringLiteral("--pause-in-fill")}, &filling);
+    QVERIFY(outcome.killed);
+    QVERIFY2(outcome.output.contains("FILLING"), outcome.output.constData());
+    QCOMPARE(workFiles.size(), 1); // the package was being filled
+    QCOMPARE(package(), QString());
+    QCOMPARE(QDir(repository).entryList({QStringLiteral("*.mdb*")}, QDir::Files | QDir::Hidden),
+             QStringList());
+    checkNothingLost(outcome);
 }
 
-// Killed the moment the package's journal is gone (its rows committed): the
-// log row is being written or about to be.
-void TestCrashSafety::killJustAfterThePackageIsCommitted()
+// Killed the moment the package has its name: the log row is being written
+// or about to be. The package is complete whichever it is.
+void TestCrashSafety::killJustAfterThePackageIsNamed()
 {
     const QString repository = m_site->repository();
     bool caught = false;
     for (int attempt = 0; attempt < 3 && !caught; ++attempt) {
-        bool hot = false;
         const Outcome outcome = run([&](qint64) {
-            const QStringList names =
-                QDir(repository).entryList({QStringLiteral("*.mdb")}, QDir::Files);
-            if (names.isEmpty())
-                return false;
-            const QString path = repository + '/' + names.first();
-            hot = hot || HotJournal(path);
-            return hot && !QFile::exists(path + QStringLiteral("-journal"));
+            return !QDir(repository).entryList({QStringLiteral("*.mdb")}, QDir::Files).isEmpty();
         });
         checkNothingLost(outcome);
         if (QTest::currentTestFailed())
             return;
-        // Killed at that moment, not a run that ended first: rows committed
-        // to the package, and the window had not yet said so.
         const QString path = package();
-        caught = outcome.killed && hot && !outcome.output.contains("CREATED") && !path.isEmpty() &&
-                 Sql::Count(path, "tblCandidate") + Sql::Count(path, "tblTest") > 0;
+        caught = outcome.killed && !outcome.output.contains("CREATED") && !path.isEmpty() &&
+                 Sql::Count(path, "tblCandidate") == m_candidateSsNos.size() &&
+                 Sql::Count(path, "tblTest") == m_testSsNos.size();
     }
-    QVERIFY2(caught, "no run was killed between the package's commit and the end of the run");
+    QVERIFY2(caught, "no run was killed between the package's naming and the end of the run");
 }
 
 void TestCrashSafety::completedRunIsWholeAndNothingIsLeft()
@@ -254,12 +253,14 @@ QString TestCrashSafety::package() const
     return packages.isEmpty() ? QString() : m_site->repository() + '/' + packages.first();
 }
 
-Outcome TestCrashSafety::run(const std::function<bool(qint64 ms)>& killNow)
+Outcome TestCrashSafety::run(const std::function<bool(qint64 ms)>& killNow,
+                             const QStringList& arguments, bool* paused)
 {
     restoreSite();
     QProcess driver;
     driver.setProgram(QString::fromLocal8Bit(qgetenv("QTM_TEST_BINARY_DIR")) +
                       "/tests/qtm-test-packager");
+    driver.setArguments(arguments);
     QElapsedTimer timer;
     timer.start();
     driver.start();
@@ -271,6 +272,10 @@ Outcome TestCrashSafety::run(const std::function<bool(qint64 ms)>& killNow)
     while (!driver.waitForFinished(1)) {
         if (driver.state() == QProcess::NotRunning)
             break;
+        if (paused && !*paused) {
+            outcome.output += driver.readAllStandardOutput();
+            *paused = outcome.output.contains("FILLING");
+        }
         if (killNow(timer.elapsed())) {
             driver.kill(); // SIGKILL
             driver.waitForFinished(-1);
@@ -279,7 +284,7 @@ Outcome TestCrashSafety::run(const std::function<bool(qint64 ms)>& killNow)
         }
     }
     outcome.atMs = timer.elapsed();
-    outcome.output = driver.readAllStandardOutput();
+    outcome.output += driver.readAllStandardOutput();
     if (!outcome.killed && (driver.exitCode() != 0 || !outcome.output.contains("CREATED")))
         qWarning("the driver ended with %d: %s %s", driver.exitCode(), outcome.output.constData(),
                  driver.readAllStandardError().constData());

@@ -1,5 +1,7 @@
 // The window that copies an earlier package from the archive to a floppy.
 #include "ArchiveFixture.h"
+#include "FormSupport.h"
+#include "OfficeKeys.h"
 #include "SiteFixture.h"
 #include "Sql.h"
 #include "TestSupport.h"
@@ -34,8 +36,11 @@ struct EarlierWindow
     QString driveA = env.path("floppy-a");
     std::unique_ptr<frmEarlierPackages> form;
 
+    // encryptTo, when given, is set as the office's key file before the
+    // window opens.
     explicit EarlierWindow(bool withPackages = true, bool openNow = true,
-                           const SiteMaker::Options& options = SiteFixture::smallSite())
+                           const SiteMaker::Options& options = SiteFixture::smallSite(),
+                           const QString& encryptTo = QString())
         : site(env, options)
     {
         QDir().mkpath(site.repository());
@@ -50,6 +55,8 @@ struct EarlierWindow
         SettingsStore::SaveSetting("QTM Assistant", "Drives", "A", driveA);
         SettingsStore::SaveSetting("QTM Assistant", "Drives", "B", env.path("no-drive-b"));
         Drives::setFstabPath(env.path("fstab")); // no mount points
+        if (!encryptTo.isEmpty())
+            SettingsStore::SaveSetting("QTM Assistant", "Delivery", "EncryptTo", encryptTo);
         if (openNow)
             open();
     }
@@ -114,6 +121,9 @@ private slots:
     void packagesThatMustNotGoUnasked();
     void endlessViewAndClosingWhileReading();
     void packageWhoseRunWasKilledBeforeItsLogRow();
+    void encryptedCopy();
+    void keyProblemStopsTheCopy();
+    void cleanupTestCase();
 };
 
 void TestEarlierWindow::listsTheArchiveNewestFirst()
@@ -178,7 +188,8 @@ void TestEarlierWindow::copiesTheSelectedPackage()
     w.copy("a");
     QCOMPARE(FileHash(onFloppy), FileHash(w.site.repository() + "/December012026a.mdb"));
     QCOMPARE(QDir(w.driveA).entryList(QDir::Files | QDir::Hidden),
-             QStringList{"December012026a.mdb"});
+             (QStringList{"December012026a.mdb", "December012026a.mdb.sha256"}));
+    QVERIFY(ChecksumVerifies(w.driveA, "December012026a.mdb.sha256"));
     QCOMPARE(Caption(w.status()), kCopied);
     QVERIFY(w.status()->isVisible());
     QVERIFY(MessageBox::history().isEmpty());
@@ -441,6 +452,56 @@ void TestEarlierWindow::packageWhoseRunWasKilledBeforeItsLogRow()
     MessageBox::queueAnswer(MessageBox::vbYes);
     w.copy("A");
     QCOMPARE(FileHash(w.driveA + "/" + killed), FileHash(repo + "/" + killed));
+}
+
+void TestEarlierWindow::encryptedCopy()
+{
+    // The same steps as the floppy panel: the notice, the encrypted copy and
+    // its checksum, nothing unencrypted on the medium.
+    QVERIFY2(KeyFiles().ok, qPrintable(KeyFiles().office.lastError()));
+    EarlierWindow w(true, true, SiteFixture::smallSite(), KeyFiles().path("office.gpg"));
+    QVERIFY(MessageBox::history().isEmpty());
+    QLabel* notice = w.get<QLabel>("lblEncryption");
+    QCOMPARE(Caption(notice), "The copy is encrypted for ZVK Office <office@zvk.invalid> (key " +
+                                  KeyFiles().fingerprint.right(16) + ").");
+    QVERIFY(notice->isVisible());
+    const auto archive = DirectorySnapshot(w.site.repository());
+    w.copy("A");
+    QCOMPARE(Caption(w.status()), kCopied);
+    QCOMPARE(QDir(w.driveA).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"December052026a.mdb.gpg", "December052026a.mdb.gpg.sha256"}));
+    QVERIFY(ChecksumVerifies(w.driveA, "December052026a.mdb.gpg.sha256"));
+    bool ok = false;
+    QCOMPARE(KeyFiles().office.decrypt(w.driveA + "/December052026a.mdb.gpg", &ok),
+             ReadTestFile(w.site.repository() + "/December052026a.mdb"));
+    QVERIFY2(ok, qPrintable(KeyFiles().office.lastError()));
+    QCOMPARE(DirectorySnapshot(w.site.repository()), archive);
+}
+
+void TestEarlierWindow::keyProblemStopsTheCopy()
+{
+    QVERIFY2(KeyFiles().ok, qPrintable(KeyFiles().office.lastError()));
+    const QString secret = KeyFiles().path("office-secret.asc");
+    EarlierWindow w(true, true, SiteFixture::smallSite(), secret);
+    QCOMPARE(MessageBox::history().size(), 1);
+    QCOMPARE(LastMessage(), "The package cannot be encrypted for the office:" + QString(QChar(13)) +
+                                "the key file " + secret +
+                                " holds a private key; the site needs the office's public key "
+                                "only." +
+                                QChar(13) + "Nothing is copied until the key file is fixed.");
+    QLabel* notice = w.get<QLabel>("lblEncryption");
+    QVERIFY(notice->isVisible());
+    QCOMPARE(Ole(notice), 0x0000C0u);
+    QVERIFY(!w.get<QPushButton>("cmdCopy")->isEnabled());
+    w.copy("A");
+    w.form->cmdCopy_Click();
+    QCOMPARE(MessageBox::history().size(), 1);
+    QVERIFY(QDir(w.driveA).isEmpty());
+}
+
+void TestEarlierWindow::cleanupTestCase()
+{
+    KeyFiles().office.stopAgent();
 }
 
 QTEST_MAIN(TestEarlierWindow)

@@ -1,7 +1,9 @@
 // The floppy panel: the copy onto drive A or B, its messages and retries.
 #include "FormSupport.h"
+#include "OfficeKeys.h"
 #include "ScratchMount.h"
 #include "SiteFixture.h"
+#include "Sql.h"
 #include "TestSupport.h"
 #include "WizardRun.h"
 
@@ -17,27 +19,38 @@
 #include "wizard/mdlGlobal.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QtTest>
+#include <cerrno>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
 namespace {
 const QChar CR(13);
 
+const QFile::Permissions kOwnerOnly =
+    QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+
 // A wizard that has made its package and shows the floppy panel, with drive
-// A standing for a directory of the test.
+// A standing for a directory of the test. beforeLoad runs once the site and
+// the drives are set up, before the window loads; beforeBegin once it has
+// loaded (and prepared the template), before Begin.
 struct FloppyPanel
 {
     TestEnv env;
     std::unique_ptr<SiteFixture> site;
     std::unique_ptr<frmMain> form;
     QString driveA;
+    QList<MessageBox::Shown> atOpen; // the boxes shown when the panel opened
 
-    FloppyPanel()
+    explicit FloppyPanel(const std::function<void(FloppyPanel&)>& beforeLoad = {},
+                         const std::function<void(FloppyPanel&)>& beforeBegin = {})
     {
         FixClockOnPackagingDay();
         site = std::make_unique<SiteFixture>(env);
@@ -46,28 +59,81 @@ struct FloppyPanel
         SettingsStore::SaveSetting("QTM Assistant", "Drives", "A", driveA);
         SettingsStore::SaveSetting("QTM Assistant", "Drives", "B", env.path("no-drive-b"));
         Drives::setFstabPath(env.path("fstab")); // no mount points
+        if (beforeLoad)
+            beforeLoad(*this);
         form = std::make_unique<frmMain>();
         form->Form_Load();
         form->show();
+        if (beforeBegin)
+            beforeBegin(*this);
         button("cmdBegin")->click();
-        button("cmdCancelOK")->click();
+        if (form->CurrentStep() == frmMain::Step::PackageCreated)
+            button("cmdCancelOK")->click();
+        atOpen = MessageBox::history();
         MessageBox::clearHistory();
     }
     ~FloppyPanel()
     {
         Drives::setFstabPath(QString());
         FileSystem::setReadBackHook({});
+        FileSystem::setFlushHook({});
     }
     QLabel* label(const char* name) const { return form->findChild<QLabel*>(name); }
     QPushButton* button(const char* name) const { return form->findChild<QPushButton*>(name); }
     QLineEdit* letter() const { return form->findChild<QLineEdit*>("txtDriveLetter"); }
     QString onFloppy() const { return driveA + "/December052026a.mdb"; }
+    QStringList onMedium() const
+    {
+        return QDir(driveA).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
+    // The work files the copy leaves in the site's temp directory.
+    QStringList workFiles() const
+    {
+        return QDir(site->dir() + "/temp")
+            .entryList({".qtm-copy-*"}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
     void copy(const QString& driveLetter = "A")
     {
         letter()->setText(driveLetter);
         button("cmdCopy")->click();
     }
 };
+
+// Copies are encrypted to the key in keyFile from now on.
+void EncryptTo(const QString& keyFile)
+{
+    SettingsStore::SaveSetting("QTM Assistant", "Delivery", "EncryptTo", keyFile);
+}
+
+// The operator leaves the window and comes back to it.
+void ComeBackTo(QWidget* window)
+{
+    QWidget elsewhere;
+    elsewhere.show();
+    QApplication::setActiveWindow(&elsewhere);
+    QApplication::setActiveWindow(window);
+}
+
+// Makes the site's template exactly size bytes, with a filler that
+// compresses well (zeros); the package, a copy of it with one new row in a
+// page that is already there, has the same size.
+void GrowTemplate(const SiteFixture& site, qint64 size)
+{
+    Sql::Exec(site.templateDb(), "CREATE TABLE filler (b BLOB)");
+    const qint64 page = Sql::Scalar(site.templateDb(), "PRAGMA page_size").toLongLong();
+    for (;;) {
+        const qint64 now = QFileInfo(site.templateDb()).size();
+        if (now + 2 * page > size)
+            break;
+        Sql::Exec(site.templateDb(), QString("INSERT INTO filler VALUES (zeroblob(%1))")
+                                         .arg(qMin<qint64>(size - now - 2 * page, 200000)));
+    }
+    QFile file(site.templateDb());
+    QVERIFY(file.open(QIODevice::Append));
+    file.write(QByteArray(size - file.size(), '\0'));
+    file.close();
+    QCOMPARE(QFileInfo(site.templateDb()).size(), size);
+}
 } // namespace
 
 class TestFloppy : public QObject
@@ -85,6 +151,16 @@ private slots:
     void copyMessages();
     void copyProcedureTakesItsArguments();
     void retryAfterAFailureReplacesThePartialFile();
+    void checksumFailureLeavesNothing_data();
+    void checksumFailureLeavesNothing();
+    void encryptedForTheOffice();
+    void keyProblemsStopTheCopy_data();
+    void keyProblemsStopTheCopy();
+    void keyBrokenAfterThePanelOpened();
+    void keyFileSetting();
+    void encryptedSizeDecidesTheFloppy_data();
+    void encryptedSizeDecidesTheFloppy();
+    void cleanupTestCase();
     void writeProtectedMedium();
     void removableMediumIsEjectedAfterTheCopy_data();
     void removableMediumIsEjectedAfterTheCopy();
@@ -119,6 +195,17 @@ void TestFloppy::copySucceeds()
     QCOMPARE(QFileInfo(p.onFloppy()).permissions(), ownerOnly);
     QCOMPARE(whileWritten, ownerOnly);
     QCOMPARE(p.form->CurrentStep(), frmMain::Step::Copied);
+
+    // Beside the copy, its checksum, as sha256sum -c reads it; no encryption
+    // is set up, so the panel said nothing about it.
+    QCOMPARE(p.onMedium(), (QStringList{"December052026a.mdb", "December052026a.mdb.sha256"}));
+    QVERIFY(QRegularExpression("^[0-9a-f]{64}  December052026a\\.mdb\n$")
+                .match(QString::fromLatin1(ReadTestFile(p.onFloppy() + ".sha256")))
+                .hasMatch());
+    QVERIFY(ChecksumVerifies(p.driveA, "December052026a.mdb.sha256"));
+    QCOMPARE(QFileInfo(p.onFloppy() + ".sha256").permissions(), ownerOnly);
+    QVERIFY(p.atOpen.isEmpty());
+    QVERIFY(p.workFiles().isEmpty());
 }
 
 void TestFloppy::exitAfterSuccess_data()
@@ -312,7 +399,8 @@ void TestFloppy::copyProcedureTakesItsArguments()
         FloppyCopy::CopyToFloppy(earlier, "November302026c.mdb", "B");
     QCOMPARE(int(outcome.result), int(FloppyCopy::CopyResult::Copied));
     QCOMPARE(FileHash(driveB + "/November302026c.mdb"), FileHash(earlier));
-    QCOMPARE(QDir(driveB).entryList(QDir::Files), QStringList{"November302026c.mdb"});
+    QCOMPARE(QDir(driveB).entryList(QDir::Files),
+             (QStringList{"November302026c.mdb", "November302026c.mdb.sha256"}));
 
     const FloppyCopy::CopyOutcome missing =
         FloppyCopy::CopyToFloppy(env.path("gone.mdb"), "gone.mdb", "B");
@@ -333,6 +421,243 @@ void TestFloppy::retryAfterAFailureReplacesThePartialFile()
     p.copy("A");
     QCOMPARE(p.button("cmdQuit")->text(), QString("&Exit"));
     QCOMPARE(FileHash(p.onFloppy()), FileHash(mdlGlobal::strPackagePath));
+}
+
+void TestFloppy::checksumFailureLeavesNothing_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("message");
+    const QString general =
+        "Error accessing floppy drive. Error description is listed below." + QString(CR) + CR;
+    QTest::newRow("checksum does not read back")
+        << "read back" << general + "57  The copy on the floppy does not match the package";
+    QTest::newRow("device error on the checksum") << "EIO" << general + "57  Device I/O error";
+    QTest::newRow("medium full at the checksum")
+        << "ENOSPC"
+        << "There is not enough space on the floppy you inserted." + QString(CR) +
+               "Make sure you have inserted a blank formatted disk, and try again.";
+}
+
+void TestFloppy::checksumFailureLeavesNothing()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, message);
+    FloppyPanel p;
+    if (failure == "read back") {
+        FileSystem::setReadBackHook([](const QString& written) {
+            if (!written.endsWith(".sha256"))
+                return;
+            QFile file(written);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.write("0");
+        });
+    } else {
+        // The package's copy is flushed first, then the checksum's.
+        const int err = failure == "EIO" ? EIO : ENOSPC;
+        auto fileFlushes = std::make_shared<int>(0);
+        FileSystem::setFlushHook([=](FileSystem::FlushStep step) {
+            if (step == FileSystem::FlushStep::File && ++*fileFlushes == 2)
+                return err;
+            return 0;
+        });
+    }
+    p.copy("A");
+    QCOMPARE(MessageBox::history().size(), 1);
+    QCOMPARE(MessageBox::history().first().text, message);
+    QCOMPARE(p.label("lblCopyMsg")->text(), QString("Floppy Drive Error ..."));
+    QCOMPARE(p.form->CurrentStep(), frmMain::Step::CopyPanel);
+    QCOMPARE(p.onMedium(), QStringList());
+    QVERIFY(p.workFiles().isEmpty());
+
+    // With a good medium the retry succeeds.
+    FileSystem::setReadBackHook({});
+    FileSystem::setFlushHook({});
+    p.copy("A");
+    QCOMPARE(p.form->CurrentStep(), frmMain::Step::Copied);
+    QVERIFY(ChecksumVerifies(p.driveA, "December052026a.mdb.sha256"));
+}
+
+void TestFloppy::encryptedForTheOffice()
+{
+    QVERIFY2(KeyFiles().ok, qPrintable(KeyFiles().office.lastError()));
+    FloppyPanel p([](FloppyPanel& panel) {
+        EncryptTo(KeyFiles().path("office.asc"));
+        // An unencrypted copy of the package from an earlier attempt, with
+        // its checksum, is still on the medium.
+        WriteTestFile(panel.onFloppy(), "an unencrypted copy");
+        WriteTestFile(panel.onFloppy() + ".sha256", "0000  December052026a.mdb\n");
+    });
+    QVERIFY(p.atOpen.isEmpty());
+    QLabel* notice = p.label("lblEncryption");
+    QCOMPARE(Caption(notice), "The copy is encrypted for ZVK Office <office@zvk.invalid> (key " +
+                                  KeyFiles().fingerprint.right(16) + ").");
+    QVERIFY(notice->isVisible());
+    QVERIFY(p.button("cmdCopy")->isEnabled());
+    // It stands between the instruction's text and the drive-letter prompt.
+    QLabel* instruction = p.label("lblRec");
+    QVERIFY(instruction->y() + instruction->heightForWidth(instruction->width()) <= notice->y());
+    QVERIFY(notice->y() + notice->heightForWidth(notice->width()) <=
+            p.label("lblLetterPrompt")->y());
+
+    p.copy("A");
+    QCOMPARE(p.form->CurrentStep(), frmMain::Step::Copied);
+    QVERIFY(MessageBox::history().isEmpty());
+    // Nothing unencrypted on the medium: the encrypted package and its checksum.
+    QCOMPARE(p.onMedium(),
+             (QStringList{"December052026a.mdb.gpg", "December052026a.mdb.gpg.sha256"}));
+    QVERIFY(ChecksumVerifies(p.driveA, "December052026a.mdb.gpg.sha256"));
+    const QByteArray package = ReadTestFile(mdlGlobal::strPackagePath);
+    QVERIFY(!ReadTestFile(p.onFloppy() + ".gpg").contains("SQLite format 3"));
+    bool ok = false;
+    QCOMPARE(KeyFiles().office.decrypt(p.onFloppy() + ".gpg", &ok), package);
+    QVERIFY2(ok, qPrintable(KeyFiles().office.lastError()));
+    QCOMPARE(QFileInfo(p.onFloppy() + ".gpg").permissions(), kOwnerOnly);
+    // The archive keeps the plain package, owner-only; temp/ keeps nothing.
+    QCOMPARE(QFileInfo(mdlGlobal::strPackagePath).permissions(), kOwnerOnly);
+    QVERIFY(p.workFiles().isEmpty());
+}
+
+void TestFloppy::keyProblemsStopTheCopy_data()
+{
+    QTest::addColumn<QString>("keyFile");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << ""
+                             << "does not exist";
+    QTest::newRow("private key") << "office-secret.asc"
+                                 << "holds a private key; the site needs the office's public key "
+                                    "only";
+    QTest::newRow("expired") << "old.asc"
+                             << "holds a key that expired on 2020-06-01";
+    QTest::newRow("garbage") << "garbage.asc"
+                             << "holds no OpenPGP public key";
+}
+
+void TestFloppy::keyProblemsStopTheCopy()
+{
+    QFETCH(QString, keyFile);
+    QFETCH(QString, reason);
+    QVERIFY2(KeyFiles().ok, qPrintable(KeyFiles().office.lastError()));
+    QString site;
+    FloppyPanel p([&](FloppyPanel& panel) {
+        site = panel.env.path("office-key.asc");
+        if (!keyFile.isEmpty())
+            QVERIFY(QFile::copy(KeyFiles().path(keyFile), site));
+        EncryptTo(site);
+    });
+    // Told when the panel opens, with the file and the reason.
+    QCOMPARE(p.atOpen.size(), 1);
+    QCOMPARE(p.atOpen.first().text,
+             "The package cannot be encrypted for the office:" + QString(CR) + "the key file " +
+                 site + " " + reason + "." + CR + "Nothing is copied until the key file is fixed.");
+    QCOMPARE(p.atOpen.first().style, MessageBox::vbExclamation);
+    QLabel* notice = p.label("lblEncryption");
+    QCOMPARE(Caption(notice),
+             "The copy cannot be encrypted: the key file " + site + " " + reason + ".");
+    QCOMPARE(Ole(notice), 0x0000C0u);
+    QVERIFY(notice->isVisible());
+    // Copy is not offered, and Alt+C does nothing either.
+    QVERIFY(!p.button("cmdCopy")->isEnabled());
+    p.copy("A");
+    QTest::keyClick(p.form.get(), Qt::Key_C, Qt::AltModifier);
+    p.form->cmdCopy_Click();
+    QVERIFY(MessageBox::history().isEmpty());
+    QCOMPARE(p.onMedium(), QStringList());
+    QVERIFY(p.workFiles().isEmpty());
+
+    // The operator has the key file fixed and comes back to the window.
+    QFile::remove(site);
+    QVERIFY(QFile::copy(KeyFiles().path("office.asc"), site));
+    ComeBackTo(p.form.get());
+    QVERIFY(p.button("cmdCopy")->isEnabled());
+    QCOMPARE(Ole(notice), 0xC00000u);
+    p.copy("A");
+    QCOMPARE(p.form->CurrentStep(), frmMain::Step::Copied);
+    QCOMPARE(p.onMedium(),
+             (QStringList{"December052026a.mdb.gpg", "December052026a.mdb.gpg.sha256"}));
+}
+
+void TestFloppy::keyBrokenAfterThePanelOpened()
+{
+    QVERIFY2(KeyFiles().ok, qPrintable(KeyFiles().office.lastError()));
+    FloppyPanel p([](FloppyPanel&) { EncryptTo(KeyFiles().path("office.asc")); });
+    QVERIFY(p.button("cmdCopy")->isEnabled());
+    // The setting now names a file that is no key: the copy checks again.
+    EncryptTo(KeyFiles().path("garbage.asc"));
+    p.copy("A");
+    QCOMPARE(MessageBox::history().size(), 1);
+    QCOMPARE(MessageBox::history().first().text,
+             "The package cannot be encrypted for the office:" + QString(CR) + "the key file " +
+                 KeyFiles().path("garbage.asc") + " holds no OpenPGP public key." + CR +
+                 "Nothing is copied until the key file is fixed.");
+    QCOMPARE(p.label("lblCopyMsg")->text(), QString("Encryption Error ..."));
+    QVERIFY(!p.button("cmdCopy")->isEnabled());
+    QCOMPARE(Ole(p.label("lblEncryption")), 0x0000C0u);
+    QCOMPARE(p.onMedium(), QStringList());
+    // No floppy was made: Quit asks.
+    QCOMPARE(p.form->CurrentStep(), frmMain::Step::CopyPanel);
+}
+
+void TestFloppy::keyFileSetting()
+{
+    QVERIFY2(KeyFiles().ok, qPrintable(KeyFiles().office.lastError()));
+    TestEnv env;
+    QVERIFY(!FloppyCopy::CurrentEncryption().wanted());
+    EncryptTo("  ");
+    QVERIFY(!FloppyCopy::CurrentEncryption().wanted());
+    QCOMPARE(FloppyCopy::MediumName("December052026a.mdb", FloppyCopy::CurrentEncryption()),
+             QString("December052026a.mdb"));
+
+    // A relative path is taken from the settings file's directory.
+    EncryptTo("keys/office.asc");
+    const QString keyFile = env.configHome() + "/keys/office.asc";
+    FloppyCopy::Encryption encryption = FloppyCopy::CurrentEncryption();
+    QCOMPARE(encryption.keyFile, keyFile);
+    QCOMPARE(int(encryption.key.problem), int(OpenPgp::KeyProblem::Missing));
+    QVERIFY(!encryption.usable());
+    QVERIFY(QDir().mkpath(env.configHome() + "/keys"));
+    QVERIFY(QFile::copy(KeyFiles().path("office.asc"), keyFile));
+    encryption = FloppyCopy::CurrentEncryption();
+    QVERIFY(encryption.usable());
+    QCOMPARE(FloppyCopy::MediumName("December052026a.mdb", encryption),
+             QString("December052026a.mdb.gpg"));
+}
+
+void TestFloppy::encryptedSizeDecidesTheFloppy_data()
+{
+    QTest::addColumn<bool>("encrypted");
+    QTest::newRow("encrypted, it fits") << true;
+    QTest::newRow("not encrypted, too large") << false;
+}
+
+void TestFloppy::encryptedSizeDecidesTheFloppy()
+{
+    // A package just over the floppy's size that compresses well.
+    QFETCH(bool, encrypted);
+    QVERIFY2(KeyFiles().ok, qPrintable(KeyFiles().office.lastError()));
+    FloppyPanel p(
+        [&](FloppyPanel&) {
+            if (encrypted)
+                EncryptTo(KeyFiles().path("office.asc"));
+        },
+        [](FloppyPanel& panel) { GrowTemplate(*panel.site, 1400001); });
+    QCOMPARE(QFileInfo(mdlGlobal::strPackagePath).size(), 1400001);
+    QVERIFY(p.workFiles().isEmpty());
+    if (!encrypted) {
+        QCOMPARE(p.form->CurrentStep(), frmMain::Step::TooLarge);
+        return;
+    }
+    QCOMPARE(p.form->CurrentStep(), frmMain::Step::CopyPanel);
+    p.copy("A");
+    QCOMPARE(p.form->CurrentStep(), frmMain::Step::Copied);
+    QVERIFY(QFileInfo(p.onFloppy() + ".gpg").size() < 1400000 / 10);
+    bool ok = false;
+    QCOMPARE(KeyFiles().office.decrypt(p.onFloppy() + ".gpg", &ok),
+             ReadTestFile(mdlGlobal::strPackagePath));
+}
+
+void TestFloppy::cleanupTestCase()
+{
+    KeyFiles().office.stopAgent();
 }
 
 void TestFloppy::writeProtectedMedium()

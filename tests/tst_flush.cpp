@@ -138,12 +138,11 @@ void TestFlush::compaction()
 
 void TestFlush::startUpStopsAtAFailedFlush_data()
 {
-    // Preparing the template flushes the compacted copy, then the copy again
-    // before it takes the template's name, then the name.
+    // Preparing the template flushes the compacted copy once, before it
+    // takes the template's name, then the name.
     QTest::addColumn<FlushStep>("step");
     QTest::addColumn<int>("which");
     QTest::newRow("the compacted copy") << FlushStep::File << 1;
-    QTest::newRow("the copy as it replaces the template") << FlushStep::File << 2;
     QTest::newRow("the template's name") << FlushStep::Directory << 1;
 }
 

@@ -13,11 +13,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QtTest>
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace mdlGlobal;
 
@@ -73,6 +77,10 @@ private slots:
     void idsAreNumbersWhateverTheSiteDoes();
     void idOutsideLongIsRefusedBeforeAnythingIsMade_data();
     void idOutsideLongIsRefusedBeforeAnythingIsMade();
+    void rowsGoneAtReadyAreNotPackagedNorMarked();
+    void busySiteMakesBeginWait_data();
+    void busySiteMakesBeginWait();
+    void localDatabaseReplacedWhileWaiting();
 };
 
 void TestPackaging::copiesThreeTwoOne()
@@ -484,6 +492,143 @@ void TestPackaging::idOutsideLongIsRefusedBeforeAnythingIsMade()
     QCOMPARE(Sql::Rows(site.localDb(), "SELECT cand_id_end, test_id_end, qtm_id_end FROM "
                                        "tblTransactionLog"),
              QStringList{"3|2|1"});
+}
+
+// The site deletes its newest candidate and renumbers its newest test while
+// the wizard waits at Ready: neither is in the package, and the marks are the
+// greatest ids that are.
+void TestPackaging::rowsGoneAtReadyAreNotPackagedNorMarked()
+{
+    TestEnv env;
+    FixClockOnPackagingDay();
+    SiteMaker::Options options = SiteFixture::smallSite(8, 6, 3);
+    options.logRows.append({QDateTime(QDate(2026, 12, 1), QTime(8, 0)), 2, 1, 0});
+    SiteFixture site(env, options);
+    QVERIFY(StartWizard());
+    Sql::Exec(site.localDb(), "DELETE FROM tblCandidate WHERE candidate_id = 8;"
+                              "DELETE FROM tblCandidate WHERE candidate_id = 5;"
+                              "UPDATE tblTest SET test_id = 60 WHERE test_id = 6");
+
+    FakeProgressView progress;
+    QCOMPARE(mdlDatabase::CopyNewRecords(progress), 6 + 5 + 3);
+    QVERIFY(mdlDatabase::WriteTransactionLog());
+    dbDistribute->Close();
+    QCOMPARE(Sql::Rows(strPackagePath, "SELECT ss_no FROM tblCandidate"),
+             Sql::Rows(site.localDb(), "SELECT ss_no FROM tblCandidate WHERE candidate_id IN "
+                                       "(3, 4, 6, 7) ORDER BY candidate_id"));
+    QCOMPARE(Sql::Rows(strPackagePath, "SELECT ss_no, date_exam, Type FROM tblTest"),
+             Sql::Rows(site.localDb(), "SELECT ss_no, date_exam, '04050' FROM tblTest WHERE "
+                                       "test_id BETWEEN 2 AND 5 ORDER BY test_id") +
+                 Sql::Rows(site.localDb(),
+                           "SELECT ss_no, date_exam, Type FROM tblQtmTest ORDER BY test_id"));
+    QCOMPARE(Sql::Rows(site.localDb(), "SELECT cand_id_end, test_id_end, qtm_id_end FROM "
+                                       "tblTransactionLog ORDER BY tr_id DESC LIMIT 1"),
+             QStringList{"7|5|3"});
+
+    // The renumbered test is new at the next start; the deleted rows are gone.
+    mdlGlobal::Reset();
+    QVERIFY(StartWizard());
+    QVERIFY(rsNewCandidate->Eof() && rsNewCandidate->Bof());
+    rsNewTest->MoveLast();
+    QCOMPARE(rsNewTest->RecordCount(), 1);
+    QCOMPARE(rsNewTest->Value("test_id").toLongLong(), 60);
+}
+
+void TestPackaging::busySiteMakesBeginWait_data()
+{
+    QTest::addColumn<bool>("wal");
+    QTest::addColumn<int>("releaseAfterMs"); // -1: held beyond the wizard's patience
+    QTest::newRow("rollback journal, a writer for a while") << false << 700;
+    QTest::newRow("WAL, a writer for a while") << true << 700;
+    QTest::newRow("a writer that does not let go") << false << -1;
+}
+
+// Another program holds the site's write lock when Begin is pressed: the run
+// says that it waits, keeps the window's events going, and packages once the
+// lock is free; held for too long, it gives up before anything is made.
+void TestPackaging::busySiteMakesBeginWait()
+{
+    QFETCH(bool, wal);
+    QFETCH(int, releaseAfterMs);
+    TestEnv env;
+    FixClockOnPackagingDay();
+    SiteFixture site(env, SiteFixture::smallSite(3, 2, 1));
+    if (wal)
+        Sql::Exec(site.localDb(), "PRAGMA journal_mode=WAL");
+    QVERIFY(StartWizard());
+    const auto restore = qScopeGuard([] { mdlDatabase::SetSiteWaitLimit(2 * 60 * 1000); });
+    mdlDatabase::SetSiteWaitLimit(releaseAfterMs < 0 ? 1500 : 30000);
+
+    auto writer = std::make_unique<Sql::Connection>(site.localDb());
+    writer->exec("BEGIN IMMEDIATE");
+    writer->exec("INSERT INTO tblCandidate (candidate_id, ss_no) VALUES (100, 'late')");
+    if (releaseAfterMs >= 0)
+        QTimer::singleShot(releaseAfterMs, [&] { writer->exec("COMMIT"); });
+
+    FakeProgressView progress;
+    QElapsedTimer timer;
+    timer.start();
+    if (releaseAfterMs < 0) {
+        QVERIFY(EndsProcess([&] { mdlDatabase::CopyNewRecords(progress); }));
+        QVERIFY2(LastMessage().contains(" 3260  "), qPrintable(LastMessage()));
+        QCOMPARE(progress.waiting, QList<bool>{true});
+        writer.reset();
+        QCOMPARE(QDir(site.repository())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+        QCOMPARE(Sql::Count(site.localDb(), "tblTransactionLog"), 0);
+        return;
+    }
+    QCOMPARE(mdlDatabase::CopyNewRecords(progress), 6);
+    QVERIFY(timer.elapsed() >= releaseAfterMs - 50); // it waited for the writer
+    QCOMPARE(progress.waiting, (QList<bool>{true, false}));
+    QVERIFY(mdlDatabase::WriteTransactionLog());
+    QCOMPARE(Sql::Count(strPackagePath, "tblCandidate"), 3); // not the one added meanwhile
+    // The work file has become the package.
+    QCOMPARE(QDir(site.repository() + "/.qtm-unfinished").entryList(QDir::Files | QDir::Hidden),
+             QStringList());
+    QCOMPARE(Sql::Rows(site.localDb(), "SELECT cand_id_end, test_id_end, qtm_id_end FROM "
+                                       "tblTransactionLog"),
+             QStringList{"3|2|1"});
+}
+
+// A compaction by the site's program writes a new dbLocal.mdb and renames it
+// over the old one while the wizard waits for the lock: the run ends with a
+// clear message, and nothing is made or written to either file.
+void TestPackaging::localDatabaseReplacedWhileWaiting()
+{
+    TestEnv env;
+    FixClockOnPackagingDay();
+    SiteFixture site(env, SiteFixture::smallSite(3, 2, 1));
+    QVERIFY(StartWizard());
+    // The old file stays reachable under a second name, to look at after.
+    const QString old = env.path("old-dbLocal.mdb");
+    QCOMPARE(
+        ::link(QFile::encodeName(site.localDb()).constData(), QFile::encodeName(old).constData()),
+        0);
+
+    auto writer = std::make_unique<Sql::Connection>(site.localDb());
+    writer->exec("BEGIN IMMEDIATE");
+    QTimer::singleShot(300, [&] {
+        Sql::Exec(site.localDb(), "VACUUM INTO '" + env.path("compacted.mdb") + "'");
+        QCOMPARE(::rename(QFile::encodeName(env.path("compacted.mdb")).constData(),
+                          QFile::encodeName(site.localDb()).constData()),
+                 0);
+        writer->exec("ROLLBACK");
+    });
+    const QByteArray before = FileHash(old);
+
+    FakeProgressView progress;
+    QVERIFY(EndsProcess([&] { mdlDatabase::CopyNewRecords(progress); }));
+    QVERIFY2(LastMessage().contains("was replaced by another file"), qPrintable(LastMessage()));
+    QCOMPARE(progress.waiting, QList<bool>{true});
+    writer.reset();
+    mdlGlobal::Reset();
+    QCOMPARE(FileHash(old), before);
+    QCOMPARE(Sql::Count(site.localDb(), "tblTransactionLog"), 0);
+    QCOMPARE(
+        QDir(site.repository()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList());
 }
 
 int main(int argc, char** argv)

@@ -443,10 +443,14 @@ void TestStartup::oneWizardPerSite()
 {
     TestEnv env;
     SiteFixture site(env);
-    // What a killed run left in the archive, and files that are not that.
-    const QString unfinished = site.repository() + "/.December042026a.mdb.Xy12Zq";
+    // What a killed run left in the archive, and files that are not that:
+    // the operator's own, hidden or not, whatever they look like.
+    const QString unfinished = site.repository() + "/.qtm-unfinished/.qtm-unfinished-Xy12Zq";
     const QString others[] = {site.repository() + "/.keep",
-                              site.repository() + "/December042026a.mdb"};
+                              site.repository() + "/December042026a.mdb",
+                              site.repository() + "/.dbLocal.mdb.backup",
+                              site.repository() + "/.December042026a.mdb.Xy12Zq",
+                              site.repository() + "/.qtm-unfinished-Xy12Zq"};
     const auto packager = [] {
         auto child = std::make_unique<QProcess>();
         child->start(QString::fromLocal8Bit(qgetenv("QTM_TEST_BINARY_DIR")) +
@@ -459,6 +463,7 @@ void TestStartup::oneWizardPerSite()
     auto first = std::make_unique<frmMain>();
     first->Form_Load();
     QVERIFY(dbLocal);
+    QVERIFY(QDir().mkpath(site.repository() + "/.qtm-unfinished"));
     WriteTestFile(unfinished, "part of a package");
     const QByteArray templateBefore = FileHash(site.templateDb());
     const QByteArray localBefore = FileHash(site.localDb());

@@ -153,7 +153,7 @@ void TestTranslations::mainWindowSpeaksGerman()
     QCOMPARE(menus, (QStringList{"&Datei", "&Optionen", "&Hilfe"}));
     QCOMPARE(w.text("lblTitle"),
              QString("Dieses Programm fasst neue Teilnehmerdaten und neue Testergebnisse in einer "
-             "Datenbankdatei zusammen. Diese Datei können Sie dann an ZVK senden."));
+                     "Datenbankdatei zusammen. Diese Datei können Sie dann an ZVK senden."));
     QCOMPARE(w.text("lblMsg"), QString("Bereit zum Verpacken neuer Teilnehmerdaten."));
     QCOMPARE(w.text("cmdBegin"), QString("&Starten"));
     QCOMPARE(w.text("cmdCancelOK"), QString("&Beenden"));
@@ -163,7 +163,8 @@ void TestTranslations::mainWindowSpeaksGerman()
     QCOMPARE(w.form->CurrentStep(), frmMain::Step::Ready);
 
     w.button("cmdBegin")->click();
-    QCOMPARE(w.text("lblPackageCreated"), QString("Paket erstellt. Klicken Sie auf „OK“, um fortzufahren."));
+    QCOMPARE(w.text("lblPackageCreated"),
+             QString("Paket erstellt. Klicken Sie auf „OK“, um fortzufahren."));
     QCOMPARE(w.text("cmdCancelOK"), QString("O&K"));
     QCOMPARE(w.form->CurrentStep(), frmMain::Step::PackageCreated);
 }
@@ -174,8 +175,9 @@ void TestTranslations::floppyPanelSpeaksGerman()
     w.button("cmdBegin")->click();
     w.button("cmdCancelOK")->click();
     QCOMPARE(w.form->CurrentStep(), frmMain::Step::CopyPanel);
-    QVERIFY(w.text("lblRec").startsWith(QString("Es wird dringend empfohlen, sofort eine Kopie an ZVK zu "
-                                        "senden.")));
+    QVERIFY(w.text("lblRec").startsWith(
+        QString("Es wird dringend empfohlen, sofort eine Kopie an ZVK zu "
+                "senden.")));
     QCOMPARE(w.text("lblLetterPrompt"), QString("Disketten&laufwerk:"));
     QCOMPARE(w.text("lblFloppyErase"), QString(" * Die Diskette sollte leer sein."));
     QVERIFY(w.text("lblSendOption").startsWith("Hinweis: "));
@@ -187,9 +189,9 @@ void TestTranslations::floppyPanelSpeaksGerman()
     MessageBox::queueAnswer(MessageBox::vbOK);
     w.form->findChild<QLineEdit*>("txtDriveLetter")->setText("B");
     w.button("cmdCopy")->click();
-    QCOMPARE(LastMessage(), QString("Fehler beim Zugriff auf das Diskettenlaufwerk. Prüfen Sie,") + CR +
-                                "ob Sie den richtigen Laufwerksbuchstaben eingegeben haben" + CR +
-                                "und ob das Laufwerk fehlerfrei arbeitet.");
+    QCOMPARE(LastMessage(), QString("Fehler beim Zugriff auf das Diskettenlaufwerk. Prüfen Sie,") +
+                                CR + "ob Sie den richtigen Laufwerksbuchstaben eingegeben haben" +
+                                CR + "und ob das Laufwerk fehlerfrei arbeitet.");
     QCOMPARE(w.text("lblCopyMsg"), QString("Fehler am Diskettenlaufwerk ..."));
 
     // Drive A: copied, and the window knows it is done.

@@ -133,6 +133,70 @@
         <translation>Fehler am Diskettenlaufwerk ...</translation>
     </message>
     <message>
+        <source>Cannot make a work directory in %1: %2</source>
+        <translation>Arbeitsverzeichnis in %1 kann nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>does not exist</source>
+        <translation>existiert nicht</translation>
+    </message>
+    <message>
+        <source>cannot be read (%1)</source>
+        <translation>kann nicht gelesen werden (%1)</translation>
+    </message>
+    <message>
+        <source>holds no OpenPGP public key</source>
+        <translation>enthält keinen öffentlichen OpenPGP-Schlüssel</translation>
+    </message>
+    <message>
+        <source>holds a private key; the site needs the office&apos;s public key only</source>
+        <translation>enthält einen privaten Schlüssel; der Standort braucht nur den öffentlichen Schlüssel der Zentrale</translation>
+    </message>
+    <message>
+        <source>holds more than one key; it must hold the office&apos;s key alone</source>
+        <translation>enthält mehr als einen Schlüssel; sie darf nur den Schlüssel der Zentrale enthalten</translation>
+    </message>
+    <message>
+        <source>holds a key that expired on %1</source>
+        <translation>enthält einen Schlüssel, der am %1 abgelaufen ist</translation>
+    </message>
+    <message>
+        <source>holds a key that has expired</source>
+        <translation>enthält einen abgelaufenen Schlüssel</translation>
+    </message>
+    <message>
+        <source>holds a key that has been revoked</source>
+        <translation>enthält einen widerrufenen Schlüssel</translation>
+    </message>
+    <message>
+        <source>holds a key that cannot be used to encrypt</source>
+        <translation>enthält einen Schlüssel, mit dem nicht verschlüsselt werden kann</translation>
+    </message>
+    <message>
+        <source>could not be used with GnuPG (%1)</source>
+        <translation>konnte mit GnuPG nicht verwendet werden (%1)</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>%1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>The copy cannot be encrypted: the key file %1 %2.</source>
+        <translation>Die Kopie kann nicht verschlüsselt werden: die Schlüsseldatei %1 %2.</translation>
+    </message>
+    <message>
+        <source>The copy is encrypted for %1 (key %2).</source>
+        <translation>Die Kopie ist verschlüsselt für %1 (Schlüssel %2).</translation>
+    </message>
+    <message>
+        <source>The package cannot be encrypted for the office:<byte value="xd"/>the key file %1 %2.<byte value="xd"/>Nothing is copied until the key file is fixed.</source>
+        <translation>Das Paket kann nicht für die Zentrale verschlüsselt werden:<byte value="xd"/>die Schlüsseldatei %1 %2.<byte value="xd"/>Es wird nichts kopiert, bis die Schlüsseldatei in Ordnung ist.</translation>
+    </message>
+    <message>
+        <source>Encryption Error ...</source>
+        <translation>Fehler bei der Verschlüsselung ...</translation>
+    </message>
+    <message>
         <source>The disk can now be removed.</source>
         <translation>Der Datenträger kann jetzt entfernt werden.</translation>
     </message>
@@ -177,6 +241,25 @@
     <message>
         <source>ZVK QTM Database System was not found in the expected place.<byte value="xd"/><byte value="xd"/>To correct this problem, re-install the database system.The setup program, zoVevUd.exe can be found on your CD.</source>
         <translation>Das ZVK QTM Database System wurde nicht am erwarteten Ort gefunden.<byte value="xd"/><byte value="xd"/>Installieren Sie das Datenbanksystem neu, um das Problem zu beheben. Das Setup-Programm zoVevUd.exe finden Sie auf Ihrer CD.</translation>
+    </message>
+</context>
+<context>
+    <name>OpenPgp</name>
+    <message>
+        <source>cannot make a temporary directory: %1</source>
+        <translation>ein temporäres Verzeichnis kann nicht angelegt werden: %1</translation>
+    </message>
+    <message>
+        <source>GnuPG (gpg) is not available: %1</source>
+        <translation>GnuPG (gpg) ist nicht verfügbar: %1</translation>
+    </message>
+    <message>
+        <source>it is a directory</source>
+        <translation>es ist ein Verzeichnis</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>es ist keine gewöhnliche Datei</translation>
     </message>
 </context>
 <context>
@@ -600,6 +683,10 @@
     <message>
         <source>Packaging progress</source>
         <translation>Fortschritt der Paketerstellung</translation>
+    </message>
+    <message>
+        <source>Waiting for the site&apos;s database ...</source>
+        <translation>Warte auf die Datenbank des Standorts ...</translation>
     </message>
 </context>
 <context>

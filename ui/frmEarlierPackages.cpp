@@ -5,8 +5,10 @@
 #include "runtime/AppError.h"
 #include "ui/Caption.h"
 #include "ui/DriveLetterInput.h"
+#include "ui/EncryptionNotice.h"
 #include "ui/FormHelpers.h"
 #include "ui/InputDropper.h"
+#include "ui/UiLog.h"
 #include "wizard/EarlierPackages.h"
 #include "wizard/FloppyCopy.h"
 #include "wizard/ReportError.h"
@@ -135,6 +137,10 @@ frmEarlierPackages::frmEarlierPackages(const QString& repository, QWidget* paren
     lblNoPackages->setAlignment(Qt::AlignCenter);
     lblNoPackages->hide();
 
+    // For whom the copy is encrypted, when the site has the office's key.
+    lblEncryption = MakeLabel(this, "lblEncryption");
+    lblEncryption->hide();
+
     lblLetterPrompt = MakeLabel(this, "lblLetterPrompt", tr("Floppy &drive letter:"), false);
     txtDriveLetter = new QLineEdit(QStringLiteral("A"), this);
     txtDriveLetter->setObjectName(QStringLiteral("txtDriveLetter"));
@@ -176,6 +182,7 @@ frmEarlierPackages::frmEarlierPackages(const QString& repository, QWidget* paren
     layout->addWidget(lblPackages);
     layout->addWidget(lstPackages, 1);
     layout->addWidget(lblNoPackages, 1); // in the list's place when there is none
+    layout->addWidget(lblEncryption);
     layout->addLayout(letterRow);
     layout->addLayout(buttonRow);
 
@@ -201,6 +208,11 @@ frmEarlierPackages::frmEarlierPackages(const QString& repository, QWidget* paren
 
     m_inputDropper = new InputDropper(this);
     m_repository = repository; // listed and read once the window shows
+    try {
+        showEncryption(true);
+    } catch (const AppError& error) {
+        ReportError(error);
+    }
     connect(lstPackages, &QTreeWidget::itemSelectionChanged, this,
             &frmEarlierPackages::lstPackages_SelectionChanged);
     resize(Px(this, 9600), Px(this, 5400));
@@ -260,11 +272,12 @@ void frmEarlierPackages::namesListed(const QList<mdlDatabase::EarlierPackage>& p
         // The message in the list's place, and nothing to copy.
         lstPackages->hide();
         lblNoPackages->show();
-        cmdCopy->setEnabled(false);
+        updateCopyEnabled();
         cmdClose->setFocus(Qt::OtherFocusReason);
         return;
     }
     addRows(0);
+    updateCopyEnabled();
     lstPackages->setCurrentItem(lstPackages->topLevelItem(0));
     lstPackages->setFocus(Qt::OtherFocusReason);
     txtDriveLetter->setSelection(0, 1);
@@ -329,6 +342,32 @@ void frmEarlierPackages::showRow(int index)
     item->setText(NoteColumn, Note(m_packages[index]));
 }
 
+void frmEarlierPackages::showEncryption(bool tell)
+{
+    m_encryptionUsable = ShowEncryptionNotice(lblEncryption, tell);
+    updateCopyEnabled();
+}
+
+void frmEarlierPackages::updateCopyEnabled()
+{
+    cmdCopy->setEnabled(m_encryptionUsable && lstPackages->topLevelItemCount() > 0);
+}
+
+void frmEarlierPackages::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    // The operator who was told to fix the key file comes back to the
+    // window: it looks at the file again.
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || m_running)
+        return;
+    try {
+        showEncryption(false);
+    } catch (const AppError& error) {
+        qCWarning(lcUi, "checking the office's key again: %d %s", error.Number(),
+                  qPrintable(error.Description()));
+    }
+}
+
 QString frmEarlierPackages::SelectedPackagePath() const
 {
     const QTreeWidgetItem* item = lstPackages->currentItem();
@@ -345,7 +384,7 @@ void frmEarlierPackages::lstPackages_SelectionChanged()
 void frmEarlierPackages::cmdCopy_Click()
 {
     const QTreeWidgetItem* item = lstPackages->currentItem();
-    if (m_running || !item)
+    if (m_running || !item || !cmdCopy->isEnabled())
         return;
     const mdlDatabase::EarlierPackage package =
         m_packages.at(item->data(NameColumn, IndexRole).toInt());
@@ -404,6 +443,13 @@ void frmEarlierPackages::cmdCopy_Click()
                        MessageBox::AppTitle);
     SetCaption(lblCopyMsg, FloppyCopy::CopyStatus(outcome));
     lblCopyMsg->show();
+    if (outcome.result == FloppyCopy::CopyResult::NotEncrypted) {
+        try {
+            showEncryption(false);
+        } catch (const AppError& error) {
+            ReportError(error);
+        }
+    }
 }
 
 void frmEarlierPackages::cmdClose_Click()

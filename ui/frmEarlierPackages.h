@@ -45,6 +45,7 @@ signals:
     void listFilled();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
     void showEvent(QShowEvent* event) override;
@@ -59,6 +60,14 @@ private:
     void showRow(int index);
     void stopReading();
 
+    // The encryption notice, and Copy offered only when there is a package
+    // to copy and the copy can be encrypted as it must be; with tell, a key
+    // file that cannot be used gets a message box.
+    void showEncryption(bool tell);
+    // Copy offered only when there is a package and the copy can be
+    // encrypted as it must be.
+    void updateCopyEnabled();
+
     QString m_repository;
     QList<mdlDatabase::EarlierPackage> m_packages; // in the list's order
     bool m_filling = true;
@@ -66,10 +75,12 @@ private:
     int m_rowsShown = 0;        // packages with a row in the list
     std::atomic<bool> m_cancel{false};
     std::thread m_reader;
+    bool m_encryptionUsable = false;
 
     QLabel* lblPackages = nullptr;
     QTreeWidget* lstPackages = nullptr;
     QLabel* lblNoPackages = nullptr;
+    QLabel* lblEncryption = nullptr;
     QLabel* lblLetterPrompt = nullptr;
     QLineEdit* txtDriveLetter = nullptr;
     QLabel* lblFloppyErase = nullptr;

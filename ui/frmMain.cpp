@@ -11,10 +11,12 @@
 #include "runtime/VbConvert.h"
 #include "ui/Caption.h"
 #include "ui/DriveLetterInput.h"
+#include "ui/EncryptionNotice.h"
 #include "ui/FormHelpers.h"
 #include "ui/InputDropper.h"
 #include "ui/LayoutMainWindow.h"
 #include "ui/PathLabel.h"
+#include "ui/UiLog.h"
 #include "ui/WallpaperBackdrop.h"
 #include "ui/frmAbout.h"
 #include "ui/frmDrives.h"
@@ -246,6 +248,12 @@ void frmMain::buildCopyPanel()
     SetForeColor(lblRec, 0x000080);
     Place(lblRec, 120, 120, 6855, 1095);
 
+    // For whom the copy is encrypted, when the site has the office's key.
+    lblEncryption = MakeLabel(pctCopy, "lblEncryption");
+    SetForeColor(lblEncryption, kDarkBlue);
+    Place(lblEncryption, 120, 840, 6855, 435);
+    lblEncryption->hide();
+
     lblLetterPrompt = MakeLabel(pctCopy, "lblLetterPrompt", tr("Floppy &drive letter:"));
     Place(lblLetterPrompt, 120, 1320, 1695, 255);
 
@@ -376,7 +384,13 @@ void frmMain::cmdBegin_Click()
             lblWorking->hide();
             lblTitle->hide();
             lblMsg->hide();
-            if (FileSystem::FileLen(mdlGlobal::strPackagePath) < kFloppyCapacity + 1) {
+            // What goes on the medium decides: the package, or the package
+            // encrypted for the office. An encrypted size that cannot be
+            // known yet (the key file is to be fixed first) is found out on
+            // the floppy panel, which says what is wrong.
+            const std::optional<std::int64_t> size =
+                FloppyCopy::SizeOnMedium(mdlGlobal::strPackagePath);
+            if (!size || *size < kFloppyCapacity + 1) {
                 lblPackageCreated->show();
                 cmdCancelOK->setText(tr("O&K"));
                 mnu_exit->setEnabled(false);
@@ -419,6 +433,7 @@ void frmMain::cmdCancelOK_Click()
             updateDriveLine();
             txtDriveLetter->setFocus(Qt::OtherFocusReason);
             txtDriveLetter_GotFocus();
+            showEncryption(true);
             return;
         case Step::Ready:
             if (MessageBox::MsgBox(tr("Are you sure you want to quit?"),
@@ -552,6 +567,29 @@ void frmMain::updateCopyEarlierItem()
                                  !mdlDatabase::RepositoryDirectory().isEmpty());
 }
 
+void frmMain::showEncryption(bool tell)
+{
+    cmdCopy->setEnabled(ShowEncryptionNotice(lblEncryption, tell));
+}
+
+void frmMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // The operator who was told to fix the key file comes back to the
+    // window: it looks at the file again.
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || m_running)
+        return;
+    const Step step = CurrentStep();
+    if (step != Step::CopyPanel && step != Step::CopyFailed)
+        return;
+    try {
+        showEncryption(false);
+    } catch (const AppError& error) {
+        qCWarning(lcUi, "checking the office's key again: %d %s", error.Number(),
+                  qPrintable(error.Description()));
+    }
+}
+
 void frmMain::mnu_help_contents_Click()
 {
     mdlHelp::ShowHelpContents();
@@ -590,7 +628,8 @@ void frmMain::mnu_showpaper_Click()
 
 void frmMain::cmdCopy_Click()
 {
-    if (m_running)
+    // Copy is not offered while the copy cannot be encrypted as it must be.
+    if (m_running || !cmdCopy->isEnabled())
         return;
     m_running = true;
     updateCopyEarlierItem();
@@ -615,7 +654,7 @@ void frmMain::cmdCopy_Click()
                        (removal.isEmpty() ? QString() : QLatin1Char('\r') + removal));
         for (QWidget* control :
              std::initializer_list<QWidget*>{lblSendOption, lblLetterPrompt, txtDriveLetter,
-                                             lblDriveLine, lblFloppyErase, lblCopyMsg, cmdCopy})
+                                              lblDriveLine, lblFloppyErase, lblCopyMsg, lblEncryption, cmdCopy})
             control->hide();
         cmdQuit->setText(tr("&Exit"));
         cmdQuit->setFocus(Qt::OtherFocusReason);
@@ -625,6 +664,13 @@ void frmMain::cmdCopy_Click()
                        MessageBox::AppTitle);
     SetCaption(lblCopyMsg, FloppyCopy::CopyStatus(outcome));
     lblCopyMsg->show();
+    if (outcome.result == FloppyCopy::CopyResult::NotEncrypted) {
+        try {
+            showEncryption(false);
+        } catch (const AppError& error) {
+            ReportError(error);
+        }
+    }
 }
 
 void frmMain::cmdQuit_Click()
@@ -793,4 +839,9 @@ void frmMain::SetProgressValue(int value)
     if (prgProgress->isVisible())
         prgProgress->repaint();
     m_sinceRepaint.restart();
+}
+
+void frmMain::ShowWaitingForSite(bool waiting)
+{
+    lblWorking->setText(waiting ? tr("Waiting for the site's database ...") : tr("Working ..."));
 }

@@ -77,8 +77,10 @@ public:
     void SetProgressMax(int value) override;
     void SetProgressMin(int value) override;
     void SetProgressValue(int value) override;
+    void ShowWaitingForSite(bool waiting) override;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -92,6 +94,10 @@ private:
     // Earlier packages can be copied once a data directory was found, while
     // neither a packaging run nor a floppy copy is under way.
     void updateCopyEarlierItem();
+    // Says under the instruction for whom the copy is encrypted, or what
+    // keeps it from being encrypted, and offers Copy only when it can be
+    // made; with tell, a key file that cannot be used gets a message box.
+    void showEncryption(bool tell);
     // The line under the drive-letter box: what the typed letter stands for.
     void updateDriveLine();
     // Sizes lblPathName to show its whole text on the panel.
@@ -119,6 +125,7 @@ private:
     QLabel* lblDriveLine = nullptr;
     QLabel* lblFloppyErase = nullptr;
     QLabel* lblCopyMsg = nullptr;
+    QLabel* lblEncryption = nullptr;
     QLabel* lblSendOption = nullptr;
     QPushButton* cmdCopy = nullptr;
     QPushButton* cmdQuit = nullptr;

@@ -1,8 +1,8 @@
 #include "wizard/mdlDatabase.h"
 
+#include "runtime/VariantConvert.h"
 #include "wizard/ReportError.h"
 #include "wizard/mdlGlobal.h"
-#include "runtime/VariantConvert.h"
 
 namespace mdlDatabase {
 

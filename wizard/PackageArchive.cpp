@@ -10,6 +10,7 @@
 #include "wizard/mdlGlobal.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSet>
@@ -30,50 +31,82 @@ QString PackageFileName(const QDate& date, QChar letter)
            letter + QStringLiteral(".mdb");
 }
 
+namespace {
+
+// The day's next free package name in the archive, passing over the letters
+// of taken; the daily limit's message and the end of the program when there
+// is none.
+QString NextPackagePath(const QString& archive, const QSet<QChar>& taken, QChar& letter)
+{
+    const auto isTaken = [&](QChar l, const QString& candidate) {
+        return taken.contains(l) || !FileSystem::Dir(candidate).isEmpty();
+    };
+    letter = QLatin1Char('a');
+    QString candidate = archive + PackageFileName(Clock::Now().date(), letter);
+    while (isTaken(letter, candidate) && letter < QLatin1Char('z')) {
+        letter = QChar(letter.unicode() + 1);
+        candidate = archive + PackageFileName(Clock::Now().date(), letter);
+    }
+    if (letter == QLatin1Char('z') && isTaken(letter, candidate)) {
+        MessageBox::MsgBox(QCoreApplication::translate("mdlDatabase",
+                                                       "You have reached the maximum allowable\r"
+                                                       "packages that can be created in "
+                                                       "one day.\r\r"
+                                                       "Click 'OK' to exit program."),
+                           MessageBox::vbExclamation, MessageBox::AppTitle);
+        ProcessEnd::EndNow(1);
+    }
+    return candidate;
+}
+
+QString ArchiveDirectory()
+{
+    QString directory =
+        SettingsStore::GetSetting(SettingNames::DatabaseSystem, SettingNames::DatabaseSection,
+                                  SettingNames::LocalDbPath, SettingNames::NotThere);
+    if (directory == SettingNames::NotThere) {
+        // Without the setting, start-up found the data directory through
+        // the installation: the archive is there, not in a "c:" directory
+        // relative to wherever the program was started.
+        const QString local = mdlGlobal::strLocalPath;
+        const QString file = QStringLiteral("dbLocal.mdb");
+        directory =
+            local.endsWith(file) ? local.left(local.size() - file.size()) : QStringLiteral("c:");
+    }
+    return NormaliseDirectory(directory) + QStringLiteral("Repository/");
+}
+
+} // namespace
+
+QString ArchiveWithRoomToday()
+{
+    const QString archive = ArchiveDirectory();
+    QChar letter;
+    NextPackagePath(archive, {}, letter);
+    return archive;
+}
+
 bool ArchivePackage(QString& path)
 {
     try {
         const QString source = path;
-        QString directory =
-            SettingsStore::GetSetting(SettingNames::DatabaseSystem, SettingNames::DatabaseSection,
-                                      SettingNames::LocalDbPath, SettingNames::NotThere);
-        if (directory == SettingNames::NotThere) {
-            // Without the setting, start-up found the data directory through
-            // the installation: the archive is there, not in a "c:" directory
-            // relative to wherever the program was started.
-            const QString local = mdlGlobal::strLocalPath;
-            const QString file = QStringLiteral("dbLocal.mdb");
-            directory = local.endsWith(file) ? local.left(local.size() - file.size())
-                                             : QStringLiteral("c:");
-        }
-        const QString archive = NormaliseDirectory(directory) + QStringLiteral("Repository/");
+        const QString archive = ArchiveDirectory();
+        const bool workFile =
+            FileSystem::IsWorkFileName(QFile::encodeName(QFileInfo(source).fileName()).constData());
 
         // Letters whose name another program took while this one looked.
         QSet<QChar> taken;
-        const auto isTaken = [&](QChar letter, const QString& candidate) {
-            return taken.contains(letter) || !FileSystem::Dir(candidate).isEmpty();
-        };
         for (;;) {
-            QChar letter = QLatin1Char('a');
-            QString candidate = archive + PackageFileName(Clock::Now().date(), letter);
-            while (isTaken(letter, candidate) && letter < QLatin1Char('z')) {
-                letter = QChar(letter.unicode() + 1);
-                candidate = archive + PackageFileName(Clock::Now().date(), letter);
-            }
-            if (letter == QLatin1Char('z') && isTaken(letter, candidate)) {
-                MessageBox::MsgBox(QCoreApplication::translate(
-                                       "mdlDatabase", "You have reached the maximum allowable\r"
-                                                      "packages that can be created in "
-                                                      "one day.\r\r"
-                                                      "Click 'OK' to exit program."),
-                                   MessageBox::vbExclamation, MessageBox::AppTitle);
-                ProcessEnd::EndNow(1);
-            }
-
-            // The package is made as a new file: a name that another wizard
-            // took a moment ago is never overwritten; the search goes on.
+            QChar letter;
+            const QString candidate = NextPackagePath(archive, taken, letter);
+            // The package appears under its name complete, and a name that
+            // another wizard took a moment ago is never overwritten: the
+            // search goes on.
             try {
-                FileSystem::FileCopyNew(source, candidate);
+                if (workFile)
+                    FileSystem::PublishWorkFile(source, candidate);
+                else
+                    FileSystem::FileCopyNew(source, candidate);
             } catch (const AppError& error) {
                 if (error.Number() != ErrNo::FileAlreadyExists)
                     throw;

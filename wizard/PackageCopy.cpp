@@ -1,8 +1,14 @@
 #include "wizard/mdlDatabase.h"
 
 #include "platform/EventPump.h"
+#include "platform/FileSystem.h"
 #include "wizard/ReportError.h"
+#include "wizard/WizardLog.h"
 #include "wizard/mdlGlobal.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 
 #include <array>
 #include <cmath>
@@ -30,6 +36,18 @@ const std::array<QString, 13> kNullAsEmpty = {
 const std::array<QString, 4> kTestColumns = {QStringLiteral("ss_no"), QStringLiteral("date_exam"),
                                              QStringLiteral("total_answered"),
                                              QStringLiteral("score")};
+
+// How often a run that waits for the site's database asks again (ms).
+constexpr int kLockPollMs = 50;
+int siteWaitLimitMs = 2 * 60 * 1000;
+
+// Takes away a work file that will not become a package.
+void RemoveWorkFile(const QString& path)
+{
+    if (FileSystem::IsWorkFileName(QFile::encodeName(QFileInfo(path).fileName()).constData()) &&
+        !QFile::remove(path) && QFileInfo::exists(path))
+        qCWarning(lcWizard, "cannot remove the unfinished package %s", qPrintable(path));
+}
 
 bool IsEmpty(const Recordset& set)
 {
@@ -85,15 +103,20 @@ void RefuseIdsOutsideLong(const Recordset& set, const QString& table, const QStr
 void OpenPackage()
 {
     using namespace mdlGlobal;
+    QString work;
     try {
-        if (ArchivePackage(strPackagePath)) {
-            dbDistribute = wsMain->OpenDatabase(strPackagePath);
-            rsPkgCandidate = dbDistribute->OpenRecordset(
-                QStringLiteral("SELECT * FROM tblCandidate;"), Dao::dbOpenDynaset);
-            rsPkgTest = dbDistribute->OpenRecordset(QStringLiteral("SELECT * FROM tblTest;"),
-                                                    Dao::dbOpenDynaset);
-        }
+        // The package is filled while nobody else sees it: a copy of the
+        // template in the archive's hidden work directory. It
+        // gets its dated name once it is complete (ArchivePackage).
+        work = FileSystem::CopyToWorkFile(strPackagePath,
+                                          FileSystem::WorkDirectory(ArchiveWithRoomToday()));
+        dbDistribute = wsMain->OpenWorkDatabase(work);
+        rsPkgCandidate = dbDistribute->OpenRecordset(QStringLiteral("SELECT * FROM tblCandidate;"),
+                                                     Dao::dbOpenDynaset);
+        rsPkgTest = dbDistribute->OpenRecordset(QStringLiteral("SELECT * FROM tblTest;"),
+                                                Dao::dbOpenDynaset);
     } catch (const AppError& error) {
+        RemoveWorkFile(work);
         ReportError(error);
     }
 }
@@ -101,6 +124,42 @@ void OpenPackage()
 ColumnCopy CopyFieldNullAsEmpty(const QString& column)
 {
     return ColumnCopy{column, ColumnCopy::NullAsEmpty, column, {}};
+}
+
+void SetSiteWaitLimit(int milliseconds)
+{
+    siteWaitLimitMs = milliseconds;
+}
+
+int SiteWaitLimit()
+{
+    return siteWaitLimitMs;
+}
+
+void HoldLocalDatabase(IProgressView* view)
+{
+    using namespace mdlGlobal;
+    if (dbLocal->InTransaction())
+        return;
+    QElapsedTimer waited;
+    waited.start();
+    bool told = false;
+    while (!dbLocal->TryBeginWrite()) {
+        if (waited.elapsed() >= siteWaitLimitMs)
+            throw AppError(ErrNo::DbLocked,
+                           QStringLiteral("The site's database '%1' was kept locked by another "
+                                          "program for %2 seconds. Nothing was packaged; try "
+                                          "again when the site's program is idle.")
+                               .arg(strLocalPath)
+                               .arg(siteWaitLimitMs / 1000));
+        if (!told && view) {
+            view->ShowWaitingForSite(true);
+            told = true;
+        }
+        EventPump::Wait(kLockPollMs);
+    }
+    if (told)
+        view->ShowWaitingForSite(false);
 }
 
 std::int32_t CopyNewRecords(IProgressView& progress)
@@ -112,6 +171,10 @@ std::int32_t CopyNewRecords(IProgressView& progress)
         RefuseIdsOutsideLong(*rsNewTest, QStringLiteral("tblTest"), QStringLiteral("test_id"));
         RefuseIdsOutsideLong(*rsNewQtmTest, QStringLiteral("tblQtmTest"),
                              QStringLiteral("test_id"));
+        // The daily limit is told before anything is made, and the site's
+        // database is held for the log row before the package exists.
+        ArchiveWithRoomToday();
+        HoldLocalDatabase(&progress);
         OpenPackage();
         progress.SetProgressVisible(true);
         EventPump::DoEvents();
@@ -124,40 +187,54 @@ std::int32_t CopyNewRecords(IProgressView& progress)
             progress.SetProgressMax(total);
         progress.SetProgressMin(0);
 
-        // All rows go into the package in one transaction: it is complete and
-        // on disk when this returns, before the log row is written.
-        dbDistribute->BeginTrans();
+        // All rows go into the package in one transaction.
         std::int32_t counter = 0;
+        {
+            Transaction fill(*dbDistribute);
 
-        // Each set goes in with one statement, which is much faster than a
-        // row at a time and gives the same rows, in the same order.
-        const auto append = [&](Recordset& target, Recordset& source,
-                                const QList<ColumnCopy>& columns) {
-            const std::int32_t before = counter;
-            const qint64 appended = target.AppendFrom(source, columns, [&](qint64 rows) {
-                progress.SetProgressValue(before + std::int32_t(rows));
-            });
-            counter = before + std::int32_t(appended);
-        };
+            // Each set goes in set-wise, which is much faster than a row at a
+            // time and gives the same rows, in the same order.
+            const auto append = [&](Recordset& target, Recordset& source,
+                                    const QList<ColumnCopy>& columns) {
+                const std::int32_t before = counter;
+                const qint64 appended = target.AppendFrom(source, columns, [&](qint64 rows) {
+                    progress.SetProgressValue(before + std::int32_t(rows));
+                });
+                counter = before + std::int32_t(appended);
+            };
 
-        QList<ColumnCopy> candidateColumns;
-        for (const QString& column : kAsRead)
-            candidateColumns << AsRead(column);
-        for (const QString& column : kNullAsEmpty)
-            candidateColumns << CopyFieldNullAsEmpty(column);
-        append(*rsPkgCandidate, *rsNewCandidate, candidateColumns);
+            QList<ColumnCopy> candidateColumns;
+            for (const QString& column : kAsRead)
+                candidateColumns << AsRead(column);
+            for (const QString& column : kNullAsEmpty)
+                candidateColumns << CopyFieldNullAsEmpty(column);
+            append(*rsPkgCandidate, *rsNewCandidate, candidateColumns);
 
-        QList<ColumnCopy> testColumns;
-        for (const QString& column : kTestColumns)
-            testColumns << AsRead(column);
-        const ColumnCopy type{
-            QStringLiteral("Type"), ColumnCopy::Constant, {}, QStringLiteral("04050")};
-        append(*rsPkgTest, *rsNewTest, testColumns + QList{type});
-        append(*rsPkgTest, *rsNewQtmTest, testColumns + QList{AsRead(QStringLiteral("Type"))});
+            QList<ColumnCopy> testColumns;
+            for (const QString& column : kTestColumns)
+                testColumns << AsRead(column);
+            const ColumnCopy type{
+                QStringLiteral("Type"), ColumnCopy::Constant, {}, QStringLiteral("04050")};
+            append(*rsPkgTest, *rsNewTest, testColumns + QList{type});
+            append(*rsPkgTest, *rsNewQtmTest, testColumns + QList{AsRead(QStringLiteral("Type"))});
+            fill.Commit();
+        }
 
-        dbDistribute->CommitTrans();
+        // Complete: flushed once, then given its dated name.
+        dbDistribute->Close();
+        QString path = dbDistribute->Name();
+        ArchivePackage(path);
+        strPackagePath = path;
+
+        // No log row follows an empty run: the site's database is let go.
+        if (total == 0)
+            dbLocal->Rollback();
         return total;
     } catch (const AppError& error) {
+        if (dbDistribute) {
+            dbDistribute->Close();
+            RemoveWorkFile(dbDistribute->Name());
+        }
         if (error.Number() == ErrNo::DbItemNotFound || error.Number() == ErrNo::DbNoSuchTable)
             ReportError(error, QStringLiteral("DBInvalid"));
         ReportError(error);

@@ -62,8 +62,20 @@ bool ClearPackageTables()
 {
     using namespace mdlGlobal;
     try {
-        dbDistribute->Execute(QStringLiteral("DELETE * FROM tblCandidate;"));
-        dbDistribute->Execute(QStringLiteral("DELETE * FROM tblTest;"));
+        // Both in one change, and none at all for a template that is empty
+        // already (as it is after every run but one cut short).
+        const QString candidates = QStringLiteral("tblCandidate");
+        const QString tests = QStringLiteral("tblTest");
+        const bool candidateRows = dbDistribute->HasRows(candidates);
+        const bool testRows = dbDistribute->HasRows(tests);
+        if (candidateRows || testRows) {
+            Transaction clear(*dbDistribute);
+            if (candidateRows)
+                dbDistribute->EmptyTable(candidates);
+            if (testRows)
+                dbDistribute->EmptyTable(tests);
+            clear.Commit();
+        }
         return true;
     } catch (const AppError& error) {
         ReportError(error);
@@ -87,9 +99,10 @@ bool CompactPackageTemplate()
             if (!FileSystem::Dir(leftover).isEmpty())
                 FileSystem::Kill(leftover);
         }
+        // The compacted copy is flushed once, by the compaction.
         Engine().CompactDatabase(source, destination, Dao::dbVersion30);
         EventPump::DoEvents();
-        ReplaceFile(destination, source);
+        ReplaceFile(destination, source, true);
         return true;
     } catch (const AppError& error) {
         ReportError(error);

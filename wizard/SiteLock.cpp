@@ -1,5 +1,6 @@
 #include "wizard/mdlDatabase.h"
 
+#include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/ProcessEnd.h"
 #include "platform/SiteLockFile.h"
@@ -10,26 +11,18 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace mdlDatabase {
 
 namespace {
 
-// A package being written is a hidden file beside its name
-// (".December052026a.mdb.Xy12Zq") until it is complete; a run that was
-// killed leaves it behind.
+// A package being made is a work file of the wizard's own in the archive's
+// work directory (".qtm-unfinished/.qtm-unfinished-Xy12Zq") until it is
+// complete; a run that was killed leaves it behind. Only that directory is
+// read, and nothing else is touched.
 void RemoveUnfinishedPackages(const QString& repository)
 {
-    static const QRegularExpression unfinished(QStringLiteral("^\\..+\\.mdb\\.[A-Za-z0-9]{6}$"));
-    const QFileInfoList entries =
-        QDir(repository).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo& entry : entries) {
-        if (!entry.isSymLink() && entry.isFile() && unfinished.match(entry.fileName()).hasMatch() &&
-            !QFile::remove(entry.filePath()))
-            qCWarning(lcWizard, "cannot remove the unfinished package %s",
-                      qPrintable(entry.filePath()));
-    }
+    FileSystem::RemoveWorkFiles(repository + QStringLiteral("/.qtm-unfinished"));
 }
 
 } // namespace

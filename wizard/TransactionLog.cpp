@@ -1,21 +1,41 @@
 #include "wizard/mdlDatabase.h"
 
 #include "platform/Clock.h"
+#include "platform/EventPump.h"
 #include "runtime/VariantConvert.h"
 #include "wizard/ReportError.h"
 #include "wizard/mdlGlobal.h"
 
+#include <QElapsedTimer>
+
 namespace mdlDatabase {
 
 namespace {
-// The greatest id of a set (its last row, the sets being in ascending order
-// of their ids) as a whole number, or the mark it started from.
-QVariant EndMark(Recordset& set, const QString& idColumn, std::int32_t mark)
+// The greatest id of a set that went into the package (the sets are in
+// ascending order of their ids), as the set kept it, or the mark it started
+// from when none did. No row is read again: a row the site deleted or
+// renumbered meanwhile is simply not in the package.
+QVariant EndMark(const Recordset& set, std::int32_t mark)
 {
-    if (set.Eof() && set.Bof())
-        return QVariant(qint64(mark));
-    set.MoveLast();
-    return QVariant(qint64(CLng(set.Value(idColumn))));
+    const QVariant last = set.LastMemberKey();
+    return last.isValid() ? QVariant(qint64(CLng(last))) : QVariant(qint64(mark));
+}
+
+// Commits the log row. The site's database is held for writing already; a
+// commit may still have to wait for a program that is reading it.
+void CommitLogRow()
+{
+    using namespace mdlGlobal;
+    QElapsedTimer waited;
+    waited.start();
+    while (!dbLocal->TryCommit()) {
+        if (waited.elapsed() >= SiteWaitLimit())
+            throw AppError(ErrNo::DbLocked,
+                           QStringLiteral("The site's database '%1' was kept busy by another "
+                                          "program; the log row could not be stored.")
+                               .arg(strLocalPath));
+        EventPump::Wait(50);
+    }
 }
 } // namespace
 
@@ -23,18 +43,17 @@ bool WriteTransactionLog()
 {
     using namespace mdlGlobal;
     try {
+        HoldLocalDatabase(nullptr);
         rsTransLog->AddNew();
         const QDateTime now = Clock::Now();
         rsTransLog->Collect(QStringLiteral("date_replication"),
                             QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(),
                                                         now.time().second())));
-        rsTransLog->Collect(QStringLiteral("cand_id_end"),
-                            EndMark(*rsNewCandidate, QStringLiteral("candidate_id"), lngCandIdEnd));
-        rsTransLog->Collect(QStringLiteral("test_id_end"),
-                            EndMark(*rsNewTest, QStringLiteral("test_id"), lngTestIdEnd));
-        rsTransLog->Collect(QStringLiteral("qtm_id_end"),
-                            EndMark(*rsNewQtmTest, QStringLiteral("test_id"), lngQtmIdEnd));
+        rsTransLog->Collect(QStringLiteral("cand_id_end"), EndMark(*rsNewCandidate, lngCandIdEnd));
+        rsTransLog->Collect(QStringLiteral("test_id_end"), EndMark(*rsNewTest, lngTestIdEnd));
+        rsTransLog->Collect(QStringLiteral("qtm_id_end"), EndMark(*rsNewQtmTest, lngQtmIdEnd));
         rsTransLog->Update(Dao::dbUpdateRegular, false);
+        CommitLogRow();
         return true;
     } catch (const AppError& error) {
         ReportError(error, QStringLiteral("Trans"));

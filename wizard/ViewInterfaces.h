@@ -25,4 +25,7 @@ public:
     virtual void SetProgressMax(int value) = 0;
     virtual void SetProgressMin(int value) = 0;
     virtual void SetProgressValue(int value) = 0;
+    // Tells the operator that the run waits for the site's database, which
+    // another program is writing (true), or that it works again (false).
+    virtual void ShowWaitingForSite(bool waiting) { (void)waiting; }
 };

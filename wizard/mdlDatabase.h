@@ -33,21 +33,46 @@ bool CompactPackageTemplate();
 // at least one set has a row.
 bool SelectNewRecords();
 
-// Makes the day's next package file in the archive from the template at
-// path, and turns path into the package's path.
+// The archive directory, Repository under the data directory. With every
+// name of the day taken, the daily limit's message is shown and the program
+// ends: nothing has been made then.
+QString ArchiveWithRoomToday();
+
+// Gives the file at path the day's next free package name in the archive and
+// turns path into the package's path. A complete work file of the archive
+// (the package filled by CopyNewRecords) is flushed and takes the name
+// itself; any other file (the template) is copied to it. A name is never
+// replaced: one taken meanwhile passes to the next letter.
 bool ArchivePackage(QString& path);
 
-// Names and opens the package with its two tables.
+// Makes the package as a work file in the archive's work directory (a copy
+// of the template under a hidden name of the program's own) and opens it as dbDistribute
+// with its two tables.
 void OpenPackage();
 
-// Fills the package with every new row; returns the number of rows.
+// Takes the site's database for writing, so that the log row can be written
+// once the package exists: while another program writes it, the run waits
+// (and says so on the window), up to the limit below; then it gives up with
+// an error. DbFileReplaced when another file has taken dbLocal.mdb's name
+// since start-up. view may be null.
+void HoldLocalDatabase(IProgressView* view);
+
+// How long HoldLocalDatabase (and the log row's commit) waits for the site's
+// database before giving up; two minutes unless a test changes it.
+void SetSiteWaitLimit(int milliseconds);
+int SiteWaitLimit();
+
+// Fills the package with every new row and gives it its dated name; returns
+// the number of rows. Nothing is made when the day's names are all taken, an
+// id cannot go into the log, or the site's database cannot be held.
 std::int32_t CopyNewRecords(IProgressView& progress);
 
 // The copy of a column whose Null is stored as a zero-length text (any other
 // value as it is).
 ColumnCopy CopyFieldNullAsEmpty(const QString& column);
 
-// Appends the log row with the date and the new high-water marks.
+// Appends the log row with the date and the new high-water marks: the
+// greatest ids that went into the package.
 bool WriteTransactionLog();
 
 // The data directory normalised: a separator is appended unless the text

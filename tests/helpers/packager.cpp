@@ -4,12 +4,15 @@
 // the settings under XDG_CONFIG_HOME. Used by the tests that end the process
 // at arbitrary moments of the run. With --hold it only loads the window,
 // prints "HELD" and waits to be killed, a wizard that dies while it holds the
-// site.
+// site. With --pause-in-fill it prints "FILLING" and waits to be killed the
+// first time the progress bar stands between its ends, while the package is
+// being filled.
 
 #include "ui/frmMain.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +30,18 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         for (;;)
             ::pause();
+    }
+
+    if (argc > 1 && std::strcmp(argv[1], "--pause-in-fill") == 0) {
+        auto* bar = form.findChild<QProgressBar*>(QStringLiteral("prgProgress"));
+        QObject::connect(bar, &QProgressBar::valueChanged, [bar](int value) {
+            if (value <= bar->minimum() || value >= bar->maximum())
+                return;
+            std::puts("FILLING");
+            std::fflush(stdout);
+            for (;;)
+                ::pause();
+        });
     }
 
     const auto* begin = form.findChild<QPushButton*>(QStringLiteral("cmdBegin"));

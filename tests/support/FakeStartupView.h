@@ -32,6 +32,7 @@ struct FakeProgressView : IProgressView
     int value = 0;
     bool maxSet = false;
     int updates = 0;
+    QList<bool> waiting; // each time the run said it waits for the site (true) or works again
 
     void SetProgressVisible(bool v) override { visible = v; }
     void SetProgressMax(int v) override
@@ -45,4 +46,5 @@ struct FakeProgressView : IProgressView
         value = v;
         ++updates;
     }
+    void ShowWaitingForSite(bool w) override { waiting << w; }
 };

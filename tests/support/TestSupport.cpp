@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 TestEnv::TestEnv()
 {
@@ -92,4 +93,23 @@ QByteArray ReadTestFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool ChecksumVerifies(const QString& directory, const QString& checksumFile)
+{
+    QProcess sha256sum;
+    sha256sum.setWorkingDirectory(directory);
+    sha256sum.setProcessChannelMode(QProcess::MergedChannels);
+    sha256sum.start(QStringLiteral("sha256sum"),
+                    {QStringLiteral("--check"), QStringLiteral("--strict"), checksumFile});
+    if (!sha256sum.waitForFinished(60000)) {
+        qWarning("sha256sum: %s", qPrintable(sha256sum.errorString()));
+        return false;
+    }
+    const QByteArray output = sha256sum.readAll();
+    if (sha256sum.exitStatus() != QProcess::NormalExit || sha256sum.exitCode() != 0) {
+        qWarning("sha256sum --check %s: %s", qPrintable(checksumFile), output.constData());
+        return false;
+    }
+    return true;
 }

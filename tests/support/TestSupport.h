@@ -56,3 +56,7 @@ int ErrorNumberOf(const std::function<void()>& action);
 // Writes bytes to a file, replacing it; reads a file whole (empty when absent).
 void WriteTestFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadTestFile(const QString& path);
+
+// Whether sha256sum -c, run in directory, accepts the checksum file there
+// (its output is logged when it does not).
+bool ChecksumVerifies(const QString& directory, const QString& checksumFile);
