@@ -818,10 +818,6 @@ void frmMain::ShowPathName()
 void frmMain::SetProgressVisible(bool visible)
 {
     prgProgress->setVisible(visible);
-    // The bar has just been drawn empty: the next drawing is due a moment
-    // from now, not at the first rows.
-    if (visible)
-        m_sinceRepaint.start();
 }
 void frmMain::SetProgressMax(int value)
 {
