@@ -1,22 +1,306 @@
 #include "engine/ReadOnlyCount.h"
 
-#include "engine/SqliteConnection.h"
+#include "engine/DaoErrors.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 #include <sqlite3.h>
 
 namespace Dao {
 
-QList<qint64> CountRowsReadOnly(const QString& path, const QStringList& tables)
+namespace {
+
+// The progress handler's interval, in virtual machine steps.
+constexpr int kStepsPerCall = 1000;
+
+struct Budget
 {
-    const auto connection = Connection::open(path, /*readOnly=*/true);
-    QList<qint64> counts;
-    for (const QString& table : tables) {
-        Statement count(connection, QStringLiteral("SELECT count(*) FROM ") + quoted(table));
-        count.step();
-        counts << sqlite3_column_int64(count.handle(), 0);
+    qint64 left;
+    const std::atomic<bool>* cancel;
+};
+
+int onProgress(void* context)
+{
+    auto* budget = static_cast<Budget*>(context);
+    budget->left -= kStepsPerCall;
+    return budget->left < 0 || (budget->cancel && budget->cancel->load()) ? 1 : 0;
+}
+
+// A URI that opens the file as one nobody changes: SQLite then takes no lock,
+// reads no journal and creates no file beside it. The path is
+// percent-encoded, so that no character of the name is taken for part of the
+// URI.
+QByteArray unchangeableUri(const QString& path)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return "file://" + QUrl::toPercentEncoding(absolute, "/") + "?mode=ro&immutable=1";
+}
+
+quint32 bigEndian(const QByteArray& bytes, int at, int size)
+{
+    quint32 value = 0;
+    for (int i = 0; i < size; ++i)
+        value = (value << 8) | quint8(bytes.at(at + i));
+    return value;
+}
+
+// What can be told from the file's header and what lies beside it, before
+// SQLite reads it; empty when nothing is wrong there.
+QString outsideProblem(const QString& path, ReadProblem& kind)
+{
+    const auto fail = [&kind](ReadProblem what, const QString& text) {
+        kind = what;
+        return text;
+    };
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return fail(ReadProblem::Missing, QStringLiteral("the file is missing"));
+    if (info.size() == 0)
+        return fail(ReadProblem::Empty, QStringLiteral("the file is empty"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(ReadProblem::Damaged, QStringLiteral("the file cannot be opened: ")) +
+               file.errorString();
+    const QByteArray header = file.read(100);
+    if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return fail(ReadProblem::NotADatabase, QStringLiteral("not a database"));
+    qint64 pageSize = bigEndian(header, 16, 2);
+    if (pageSize == 1)
+        pageSize = 65536;
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+        return fail(ReadProblem::NotADatabase, QStringLiteral("not a database"));
+    const quint32 pages = bigEndian(header, 28, 4);
+    const bool pagesValid = pages > 0 && bigEndian(header, 24, 4) == bigEndian(header, 92, 4);
+    if (info.size() % pageSize != 0 || (pagesValid && qint64(pages) * pageSize > info.size()))
+        return fail(ReadProblem::CutShort, QStringLiteral("the file is cut short"));
+
+    // An unfinished change: a journal that would roll the file back, or a
+    // write-ahead log holding committed rows the file alone lacks.
+    QFile journal(path + QStringLiteral("-journal"));
+    static const QByteArray journalMagic = QByteArray::fromHex("d9d505f920a163d7");
+    if (journal.open(QIODevice::ReadOnly) && journal.read(8) == journalMagic)
+        return fail(ReadProblem::Unfinished, QStringLiteral("an unfinished change lies beside it"));
+    if (QFileInfo(path + QStringLiteral("-wal")).size() > 32)
+        return fail(ReadProblem::InWriteAheadLog,
+                    QStringLiteral("part of it is still in its write-ahead log"));
+    return {};
+}
+
+class Reader
+{
+public:
+    Reader(qint64 workBound, const std::atomic<bool>* cancel) : m_budget{workBound, cancel} {}
+    ~Reader()
+    {
+        if (m_db)
+            sqlite3_close_v2(m_db);
     }
-    connection->close();
-    return counts;
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    // Opens the file named by a URI or a path read-only; false on failure.
+    bool open(const QByteArray& name)
+    {
+        const int rc = sqlite3_open_v2(name.constData(), &m_db,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX |
+                                           SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_URI,
+                                       nullptr);
+        if (rc != SQLITE_OK) {
+            m_kind = ReadProblem::Damaged;
+            m_problem = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
+                             : QString::fromUtf8(sqlite3_errstr(rc));
+            return false;
+        }
+        sqlite3_extended_result_codes(m_db, 1);
+        sqlite3_busy_timeout(m_db, 1000);
+        sqlite3_progress_handler(m_db, kStepsPerCall, onProgress, &m_budget);
+        return true;
+    }
+
+    // Runs a query and returns its first row's values, with text parameters
+    // bound in order; false (and the problem) on failure.
+    bool query(const QByteArray& sql, const QList<QByteArray>& parameters, QList<QVariant>& row)
+    {
+        row.clear();
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, sql.constData(), -1, &stmt, nullptr);
+        for (int i = 0; rc == SQLITE_OK && i < parameters.size(); ++i)
+            rc = sqlite3_bind_text(stmt, i + 1, parameters[i].constData(),
+                                   int(parameters[i].size()), SQLITE_TRANSIENT);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(stmt);
+            if (rc == SQLITE_ROW) {
+                for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+                    switch (sqlite3_column_type(stmt, c)) {
+                    case SQLITE_NULL:
+                        row << QVariant();
+                        break;
+                    case SQLITE_INTEGER:
+                        row << QVariant(qint64(sqlite3_column_int64(stmt, c)));
+                        break;
+                    default:
+                        row << QVariant(QString::fromUtf8(
+                            reinterpret_cast<const char*>(sqlite3_column_text(stmt, c))));
+                    }
+                }
+                rc = SQLITE_OK;
+            } else if (rc == SQLITE_DONE) {
+                rc = SQLITE_OK;
+            }
+        }
+        if (rc != SQLITE_OK)
+            m_problem = describe(rc);
+        sqlite3_finalize(stmt);
+        return rc == SQLITE_OK;
+    }
+
+    // Runs a query and hands every row to each.
+    template <typename Each> bool rows(const QByteArray& sql, Each each)
+    {
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, sql.constData(), -1, &stmt, nullptr);
+        while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            each(stmt);
+            rc = SQLITE_OK;
+        }
+        if (rc == SQLITE_DONE)
+            rc = SQLITE_OK;
+        if (rc != SQLITE_OK)
+            m_problem = describe(rc);
+        sqlite3_finalize(stmt);
+        return rc == SQLITE_OK;
+    }
+
+    QString problem() const { return m_problem; }
+    ReadProblem kind() const { return m_kind; }
+    void fail(ReadProblem kind, const QString& problem)
+    {
+        m_kind = kind;
+        m_problem = problem;
+    }
+    int errorCode() const { return m_db ? sqlite3_extended_errcode(m_db) : SQLITE_ERROR; }
+
+private:
+    QString describe(int rc)
+    {
+        if ((rc & 0xff) == SQLITE_INTERRUPT) {
+            const bool stopped = m_budget.cancel && m_budget.cancel->load();
+            m_kind = stopped ? ReadProblem::Stopped : ReadProblem::TooMuchWork;
+            return stopped ? QStringLiteral("stopped")
+                           : QStringLiteral("reading it takes too much work");
+        }
+        m_kind = ReadProblem::Damaged;
+        return QString::fromUtf8(sqlite3_errmsg(m_db));
+    }
+
+    sqlite3* m_db = nullptr;
+    Budget m_budget;
+    ReadProblem m_kind = ReadProblem::None;
+    QString m_problem;
+};
+
+} // namespace
+
+TableCounts CountRowsReadOnly(const QString& path, const QStringList& tables, qint64 workBound,
+                              const std::atomic<bool>* cancel)
+{
+    TableCounts result;
+    result.problem = outsideProblem(path, result.kind);
+    if (!result.readable())
+        return result;
+    Reader reader(workBound, cancel);
+    QList<QVariant> row;
+    bool ok = reader.open(unchangeableUri(path));
+    for (int i = 0; ok && i < tables.size(); ++i) {
+        // Only a real table counts: a view of that name is run by SQLite's
+        // rules, not the package's, and may never end.
+        ok = reader.query("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                          "name = ?1 COLLATE NOCASE AND sql NOT LIKE 'CREATE VIRTUAL%'",
+                          {tables[i].toUtf8()}, row);
+        if (ok && row.value(0).toLongLong() != 1) {
+            reader.fail(ReadProblem::NoTable, QStringLiteral("it has no table %1").arg(tables[i]));
+            result.table = tables[i];
+            ok = false;
+        }
+        if (ok) {
+            QString name = tables[i];
+            name.replace(QLatin1Char('"'), QLatin1String("\"\""));
+            ok = reader.query("SELECT count(*) FROM main.\"" + name.toUtf8() + '"', {}, row);
+            if (ok)
+                result.counts << row.value(0).toLongLong();
+        }
+    }
+    if (!ok) {
+        result.counts.clear();
+        result.kind = reader.kind() == ReadProblem::None ? ReadProblem::Damaged : reader.kind();
+        result.problem = reader.problem();
+        if (result.problem.isEmpty())
+            result.problem = QStringLiteral("it cannot be read");
+    }
+    return result;
+}
+
+QList<LogMarks> ReadTransactionLog(const QString& localPath)
+{
+    if (!QFileInfo(localPath).isFile())
+        DaoErrors::fileNotFound(localPath);
+    Reader reader(kReadingWorkBound, nullptr);
+    QList<LogMarks> marks;
+    const bool ok =
+        reader.open(QFile::encodeName(QFileInfo(localPath).absoluteFilePath())) &&
+        reader.rows("SELECT substr(date_replication, 1, 10), CAST(cand_id_end AS INTEGER), "
+                    "CAST(test_id_end AS INTEGER), CAST(qtm_id_end AS INTEGER) FROM "
+                    "tblTransactionLog ORDER BY CAST(tr_id AS INTEGER)",
+                    [&](sqlite3_stmt* stmt) {
+                        LogMarks row;
+                        const auto* day =
+                            reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+                        row.day = day ? QString::fromUtf8(day) : QString();
+                        row.candidate = sqlite3_column_int64(stmt, 1);
+                        row.test = sqlite3_column_int64(stmt, 2);
+                        row.qtm = sqlite3_column_int64(stmt, 3);
+                        marks << row;
+                    });
+    if (!ok)
+        DaoErrors::fromSqlite(reader.errorCode(), reader.problem(), localPath);
+    return marks;
+}
+
+GreatestIds GreatestLocalIds(const QString& localPath, const QString& packagePath, qint64 workBound,
+                             const std::atomic<bool>* cancel)
+{
+    if (!QFileInfo(localPath).isFile())
+        DaoErrors::fileNotFound(localPath);
+    Reader reader(workBound, cancel);
+    QList<QVariant> row;
+    bool ok = reader.open(QFile::encodeName(QFileInfo(localPath).absoluteFilePath())) &&
+              reader.query("ATTACH ?1 AS package", {unchangeableUri(packagePath)}, row);
+    GreatestIds ids;
+    const auto greatest = [&](const QByteArray& sql, std::optional<qint64>& id) {
+        if (ok)
+            ok = reader.query(sql, {}, row);
+        if (ok && !row.isEmpty() && !row.first().isNull())
+            id = row.first().toLongLong();
+    };
+    // The package keeps every column of these as the site had it, and the
+    // ids never: a row is found again by the columns it carries.
+    greatest("SELECT max(CAST(c.candidate_id AS INTEGER)) FROM package.tblCandidate p JOIN "
+             "main.tblCandidate c ON c.ss_no = p.ss_no AND c.first_name IS p.first_name AND "
+             "c.last_name IS p.last_name AND c.birth_date IS p.birth_date",
+             ids.candidate);
+    greatest("SELECT max(CAST(t.test_id AS INTEGER)) FROM package.tblTest p JOIN main.tblTest t "
+             "ON t.ss_no = p.ss_no AND t.date_exam IS p.date_exam AND t.total_answered IS "
+             "p.total_answered AND t.score IS p.score WHERE p.Type = '04050'",
+             ids.test);
+    greatest("SELECT max(CAST(t.test_id AS INTEGER)) FROM package.tblTest p JOIN "
+             "main.tblQtmTest t ON t.ss_no = p.ss_no AND t.date_exam IS p.date_exam AND "
+             "t.total_answered IS p.total_answered AND t.score IS p.score AND t.Type IS p.Type",
+             ids.qtm);
+    if (!ok)
+        DaoErrors::fromSqlite(reader.errorCode(), reader.problem(), packagePath);
+    return ids;
 }
 
 } // namespace Dao

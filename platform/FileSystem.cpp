@@ -283,14 +283,30 @@ QString Dir(const QString& path, int attributes)
     return name.isEmpty() ? QStringLiteral(".") : name;
 }
 
-void MkDir(const QString& path)
+namespace {
+void makeDirectory(const QString& path, mode_t mode)
 {
-    if (::mkdir(native(localPath(path)).constData(), 0777) != 0) {
+    if (::mkdir(native(localPath(path)).constData(), mode) != 0) {
         const int err = errno;
         if (err == EEXIST)
             raise(ErrNo::PathFileAccessError);
         FileErrors::RaiseDestination(err);
     }
+}
+} // namespace
+
+void MkDir(const QString& path)
+{
+    makeDirectory(path, 0777);
+}
+
+void MkDirOwnerOnly(const QString& path)
+{
+    // Made with no access for others from the start (the umask can only take
+    // bits away), then given the owner's full access the umask may have taken.
+    makeDirectory(path, 0700);
+    if (::chmod(native(localPath(path)).constData(), 0700) != 0)
+        FileErrors::RaiseDestination(errno);
 }
 
 void FileCopy(const QString& source, const QString& destination)

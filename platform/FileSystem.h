@@ -30,6 +30,8 @@ QString Dir(const QString& path, int attributes = vbNormal);
 
 // Makes one directory; fails (76) when its parent is missing, (75) when it exists.
 void MkDir(const QString& path);
+// The same, made for its owner alone (mode 0700) whatever the umask.
+void MkDirOwnerOnly(const QString& path);
 
 // Copies a closed file, replacing a file of the same name at the destination.
 // A failure once the destination is opened removes what was written; a copy

@@ -46,6 +46,20 @@ class TestBenchTools : public QObject
     Q_OBJECT
 
 private slots:
+    void earlierBenchmarkListsBothArchives()
+    {
+        const Output out = RunTool(QStringLiteral(QTM_BENCH_EARLIER),
+                                   {QStringLiteral("--packages"), QStringLiteral("30"),
+                                    QStringLiteral("--repetitions"), QStringLiteral("2")});
+        QVERIFY2(out.status == 0 || out.status == 3, qPrintable(out.text));
+        const QString ms = QStringLiteral("[0-9.]+ ms \\([0-9.]+-[0-9.]+\\)");
+        ExpectLines(out.text, {QStringLiteral("^ +10 packages: appears ") + ms,
+                               QStringLiteral("^ +30 packages: appears ") + ms +
+                                   QStringLiteral(", every name listed ") + ms,
+                               QStringLiteral("^appears with 30 packages / with 10: [0-9.]+ "
+                                              "\\(at most 1.2\\): (met|NOT MET)$")});
+    }
+
     void copyBenchmarkRunsBothSidesToTheSamePackage()
     {
         QTemporaryDir root;

@@ -32,6 +32,8 @@ private slots:
     void listsNewestFirstWithCounts();
     void unreadablePackageKeepsItsPlace();
     void onlyPackagesAreListed();
+    void dayAndOrderComeFromTheName();
+    void readingChangesNothingInTheArchive();
     void repositoryOfTheSiteFoundAtStart();
 };
 
@@ -52,6 +54,11 @@ void TestEarlierPackages::packageNames_data()
     QTest::newRow("journal") << "December052026a.mdb-journal" << false;
     QTest::newRow("template") << "dbDistribute.mdb" << false;
     QTest::newRow("no month") << "052026a.mdb" << false;
+    // Months whose names hold digits or blanks.
+    QTest::newRow("japanese") << "12月132026a.mdb" << true;
+    QTest::newRow("korean") << "12월132026b.mdb" << true;
+    QTest::newRow("vietnamese") << "Tháng 12132026a.mdb" << true;
+    QTest::newRow("no such day") << "December002026a.mdb" << false;
 }
 
 void TestEarlierPackages::packageNames()
@@ -145,6 +152,86 @@ void TestEarlierPackages::repositoryOfTheSiteFoundAtStart()
     SiteFixture site(env);
     mdlGlobal::strLocalPath = site.localDb();
     QCOMPARE(mdlDatabase::RepositoryDirectory(), site.repository() + "/");
+}
+
+// The day and the order come from the name, whatever the files' times say
+// (an archive copied without them), in any language the wizard wrote.
+void TestEarlierPackages::dayAndOrderComeFromTheName()
+{
+    TestEnv env;
+    SiteFixture site(env);
+    const QDateTime copied(QDate(2027, 3, 1), QTime(10, 0));
+    MakeArchivedPackage(site, "December052026a.mdb", 1, 0, copied);
+    MakeArchivedPackage(site, "December052026b.mdb", 2, 0, copied.addSecs(-60)); // reversed
+    MakeArchivedPackage(site, "November302026a.mdb", 3, 0, copied.addSecs(60));
+    MakeArchivedPackage(site, "12月132026a.mdb", 4, 0, copied);
+    MakeArchivedPackage(site, "Tháng 12132026b.mdb", 5, 0, copied);
+    MakeArchivedPackage(site, "January022027a.mdb", 6, 0, copied.addDays(-400));
+
+    const QList<EarlierPackage> packages = mdlDatabase::ListEarlierPackages(site.repository());
+    QCOMPARE(Names(packages),
+             QStringList({"January022027a.mdb", "Tháng 12132026b.mdb", "12月132026a.mdb",
+                          "December052026b.mdb", "December052026a.mdb", "November302026a.mdb"}));
+    QCOMPARE(packages[1].candidates, std::optional<qint64>(5));
+    QCOMPARE(packages[2].candidates, std::optional<qint64>(4));
+    // The day of the name; the file's time of day only when written that day.
+    QCOMPARE(packages[2].made.date(), QDate(2026, 12, 13));
+    QVERIFY(!packages[2].madeTime);
+    QCOMPARE(packages[4].made.date(), QDate(2026, 12, 5));
+
+    MakeArchivedPackage(site, "December312026a.mdb", 1, 0,
+                        QDateTime(QDate(2026, 12, 31), QTime(9, 5)));
+    const EarlierPackage same = mdlDatabase::ListEarlierPackages(site.repository()).at(1);
+    QCOMPARE(same.name, QString("December312026a.mdb"));
+    QVERIFY(same.madeTime);
+    QCOMPARE(same.made, QDateTime(QDate(2026, 12, 31), QTime(9, 5)));
+
+    // Equal days and letters in two languages: the later file first.
+    MakeArchivedPackage(site, "Dezember052026b.mdb", 1, 0, copied.addSecs(30));
+    QStringList names = Names(mdlDatabase::ListEarlierPackages(site.repository()));
+    QVERIFY(names.indexOf("Dezember052026b.mdb") + 1 == names.indexOf("December052026b.mdb"));
+}
+
+// Listing never creates or changes a file in the archive, whatever journal
+// mode a package was left in, and a package whose table is a view that never
+// ends is not run.
+void TestEarlierPackages::readingChangesNothingInTheArchive()
+{
+    TestEnv env;
+    SiteFixture site(env);
+    const QString repo = site.repository();
+    const QDateTime day(QDate(2026, 12, 5), QTime(9, 0));
+    MakeArchivedPackage(site, "December052026a.mdb", 3, 4, day);
+    Sql::Exec(repo + "/December052026a.mdb", "PRAGMA journal_mode=WAL");
+    QCOMPARE(Sql::Scalar(repo + "/December052026a.mdb", "PRAGMA journal_mode").toString(),
+             QString("wal"));
+    MakeArchivedPackage(site, "December042026a.mdb", 0, 0, day.addDays(-1));
+    Sql::Exec(repo + "/December042026a.mdb",
+              "DROP TABLE tblTest; CREATE VIEW tblTest AS WITH RECURSIVE r(x) AS (SELECT 1 "
+              "UNION ALL SELECT x + 1 FROM r) SELECT x FROM r");
+    SetFileWritten(repo + "/December042026a.mdb", day.addDays(-1));
+    const auto before = DirectorySnapshot(repo);
+    QCOMPARE(before.keys(), QStringList({"December042026a.mdb", "December052026a.mdb"}));
+
+    const QList<EarlierPackage> packages = mdlDatabase::ListEarlierPackages(repo);
+    QCOMPARE(packages.size(), 2);
+    QCOMPARE(packages[0].candidates, std::optional<qint64>(3));
+    QCOMPARE(packages[0].tests, std::optional<qint64>(4));
+    QVERIFY(!packages[1].readable());
+    QCOMPARE(packages[1].problem, QString("it has no table tblTest"));
+    QCOMPARE(DirectorySnapshot(repo), before); // no -wal, no -shm, not a byte changed
+
+    // Rows still in a package's write-ahead log are not in its file: it
+    // cannot be read as it stands, and nothing is rolled into it.
+    {
+        Sql::Connection holder(repo + "/December052026a.mdb");
+        holder.exec("PRAGMA wal_autocheckpoint=0");
+        holder.exec("INSERT INTO tblCandidate (ss_no) VALUES ('x')");
+        const auto withLog = DirectorySnapshot(repo);
+        const QList<EarlierPackage> again = mdlDatabase::ListEarlierPackages(repo);
+        QCOMPARE(again[0].problem, QString("part of it is still in its write-ahead log"));
+        QCOMPARE(DirectorySnapshot(repo), withLog);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestEarlierPackages)

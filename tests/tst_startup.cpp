@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSysInfo>
 #include <QtTest>
 #include <memory>
 #include <sys/stat.h>
@@ -48,6 +50,9 @@ private slots:
     void oneWizardPerSite();
     void siteOfAKilledWizardIsTakenOver();
     void settingsFileThatIsAFifo();
+    void workDirectoriesAreOwnerOnly();
+    void lockFileNobodyHoldsIsNoObstacle_data();
+    void lockFileNobodyHoldsIsNoObstacle();
 };
 
 void TestStartup::normaliseDirectory_data()
@@ -527,6 +532,76 @@ void TestStartup::settingsFileThatIsAFifo()
         mdlDatabase::LocateDataFiles(view);
     }));
     QVERIFY2(LastMessage().contains(" 75  "), qPrintable(LastMessage()));
+}
+
+// Under any umask the archive and temp are made for the site's account
+// alone; directories that exist keep their modes.
+void TestStartup::workDirectoriesAreOwnerOnly()
+{
+    TestEnv env;
+    SiteFixture site(env);
+    QDir(site.dir() + "/temp").removeRecursively();
+    QDir(site.repository()).removeRecursively();
+    const mode_t old = ::umask(0);
+    const auto restore = qScopeGuard([old] { ::umask(old); });
+    FakeStartupView view;
+    QVERIFY(mdlDatabase::LocateDataFiles(view));
+    const auto mode = [](const QString& path) {
+        struct stat st;
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    QCOMPARE(mode(site.dir() + "/temp"), 0700);
+    QCOMPARE(mode(site.repository()), 0700);
+
+    // Made by someone else, on purpose: left as it is.
+    QDir(site.repository()).removeRecursively();
+    QVERIFY(QDir().mkdir(site.repository()));
+    QVERIFY(::chmod(QFile::encodeName(site.repository()).constData(), 0750) == 0);
+    mdlGlobal::Reset();
+    QVERIFY(mdlDatabase::LocateDataFiles(view));
+    QCOMPARE(mode(site.repository()), 0750);
+}
+
+void TestStartup::lockFileNobodyHoldsIsNoObstacle_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty, as a kill at start-up leaves it") << QByteArray();
+    QTest::newRow("garbage") << QByteArray("\x01\xff not a lock at all\n", 22);
+    QTest::newRow("written on another machine")
+        << QByteArray("4242\nqtm-assistant\nold-site-pc.example\n");
+    QTest::newRow("a live process of this machine, not holding it")
+        << QByteArray::number(qint64(::getpid())) + "\nqtm-assistant\n" +
+               QSysInfo::machineHostName().toUtf8() + "\n";
+}
+
+void TestStartup::lockFileNobodyHoldsIsNoObstacle()
+{
+    QFETCH(QByteArray, content);
+    TestEnv env;
+    SiteFixture site(env);
+    QVERIFY(QDir().mkpath(site.dir() + "/temp"));
+    const QString lock = site.dir() + "/temp/qtm-wizard.lock";
+    WriteTestFile(lock, content);
+
+    frmMain form;
+    form.Form_Load();
+    QCOMPARE(form.CurrentStep(), frmMain::Step::Ready);
+    QVERIFY(MessageBox::history().isEmpty());
+    QVERIFY(mdlGlobal::siteLock && mdlGlobal::siteLock->isLocked());
+
+    // A real second wizard, in a process of its own, is still kept off, and
+    // told which site is taken.
+    QProcess second;
+    second.start(QString::fromLocal8Bit(qgetenv("QTM_TEST_BINARY_DIR")) +
+                 "/tests/qtm-test-packager");
+    QVERIFY(second.waitForFinished(30000));
+    QCOMPARE(second.exitCode(), 1);
+    const QString said = QString::fromUtf8(second.readAllStandardError());
+    // (Without a window the box's line breaks go to standard error as new lines.)
+    QVERIFY2(said.contains("Another QTM Database Assistant Wizard is already working on this "
+                           "site.\n" +
+                           site.dir() + "\n"),
+             qPrintable(said));
 }
 
 QTEST_MAIN(TestStartup)

@@ -194,6 +194,7 @@ void TestUDisks::stickInUseMustBeEjected()
     QVERIFY(held >= 0);
     frmEarlierPackages earlier(m_site->repository() + "/");
     earlier.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!earlier.Filling(), Patience); // every package read
     MessageBox::clearHistory();
     earlier.findChild<QLineEdit*>("txtDriveLetter")->setText("A");
     earlier.findChild<QPushButton*>("cmdCopy")->click();
@@ -225,6 +226,7 @@ void TestUDisks::stickPulledOutIsDiskNotReady()
 
     frmEarlierPackages earlier(m_site->repository() + "/");
     earlier.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!earlier.Filling(), Patience); // every package read
     MessageBox::clearHistory();
     earlier.findChild<QLineEdit*>("txtDriveLetter")->setText("A");
     earlier.findChild<QPushButton*>("cmdCopy")->click();
@@ -244,6 +246,7 @@ void TestUDisks::writeProtectedStick()
     QVERIFY(findMedium(m_uuid)->readOnly);
     frmEarlierPackages earlier(m_site->repository() + "/");
     earlier.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!earlier.Filling(), Patience); // every package read
     MessageBox::clearHistory();
     earlier.findChild<QLineEdit*>("txtDriveLetter")->setText("A");
     earlier.findChild<QPushButton*>("cmdCopy")->click();

@@ -12,6 +12,7 @@
 #include "platform/SettingsStore.h"
 #include "ui/Caption.h"
 #include "ui/InputDropper.h"
+#include "ui/frmEarlierPackages.h"
 #include "ui/frmMain.h"
 #include "ui/mdlHelp.h"
 #include "wizard/mdlDatabase.h"
@@ -921,6 +922,10 @@ void TestWizard::earlierPackagesWindowLeavesTheWizardAsItWas()
         QWidget* earlier = QApplication::activeModalWidget();
         QVERIFY(earlier);
         QCOMPARE(earlier->objectName(), QString("frmEarlierPackages"));
+        // Listed and read once it shows.
+        auto* form = qobject_cast<frmEarlierPackages*>(earlier);
+        QVERIFY(form);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->Filling(), 30000);
         auto* list = earlier->findChild<QTreeWidget*>("lstPackages");
         listed = list->topLevelItemCount() ? list->topLevelItem(0)->text(0) : "(none)";
         QTest::keyClick(earlier, Qt::Key_Escape);

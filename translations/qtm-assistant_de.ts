@@ -496,6 +496,74 @@
         <source>%1 bytes</source>
         <translation>%1 Byte</translation>
     </message>
+    <message>
+        <source>not logged: its rows were packaged again</source>
+        <translation>nicht protokolliert: seine Zeilen wurden erneut verpackt</translation>
+    </message>
+    <message>
+        <source>too large for a floppy</source>
+        <translation>zu groß für eine Diskette</translation>
+    </message>
+    <message>
+        <source>reading ...</source>
+        <translation>wird gelesen ...</translation>
+    </message>
+    <message>
+        <source>the file is missing</source>
+        <translation>die Datei fehlt</translation>
+    </message>
+    <message>
+        <source>the file is empty</source>
+        <translation>die Datei ist leer</translation>
+    </message>
+    <message>
+        <source>not a database</source>
+        <translation>keine Datenbank</translation>
+    </message>
+    <message>
+        <source>the file is cut short</source>
+        <translation>die Datei ist abgeschnitten</translation>
+    </message>
+    <message>
+        <source>an unfinished change lies beside it</source>
+        <translation>neben ihr liegt eine unvollendete Änderung</translation>
+    </message>
+    <message>
+        <source>part of it is still in its write-ahead log</source>
+        <translation>ein Teil steht noch in ihrem Write-Ahead-Log</translation>
+    </message>
+    <message>
+        <source>it has no table %1</source>
+        <translation>ihr fehlt die Tabelle %1</translation>
+    </message>
+    <message>
+        <source>reading it takes too much work</source>
+        <translation>das Lesen erfordert zu viel Arbeit</translation>
+    </message>
+    <message>
+        <source>the file is damaged</source>
+        <translation>die Datei ist beschädigt</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Hinweis</translation>
+    </message>
+    <message>
+        <source>The package %1 cannot be read (%2), so it must not be sent.<byte value="xd"/>Choose another package.</source>
+        <translation>Das Paket %1 kann nicht gelesen werden (%2) und darf daher nicht gesendet werden.<byte value="xd"/>Wählen Sie ein anderes Paket.</translation>
+    </message>
+    <message>
+        <source>The package %1 was never entered in the transaction log: its rows were packaged again, and ZVK would get them twice.<byte value="xd"/><byte value="xd"/>Copy it all the same?</source>
+        <translation>Das Paket %1 wurde nie in das Transaktionsprotokoll eingetragen: Seine Zeilen wurden erneut verpackt, und ZVK würde sie doppelt erhalten.<byte value="xd"/><byte value="xd"/>Trotzdem kopieren?</translation>
+    </message>
+    <message>
+        <source>The package %1 is too large to fit on a floppy (more than 1,400,000 bytes).<byte value="xd"/><byte value="xd"/>Copy it all the same?</source>
+        <translation>Das Paket %1 ist zu groß für eine Diskette (mehr als 1.400.000 Byte).<byte value="xd"/><byte value="xd"/>Trotzdem kopieren?</translation>
+    </message>
+    <message>
+        <source>The package %1 is still being checked.<byte value="xd"/>Try again in a moment.</source>
+        <translation>Das Paket %1 wird noch geprüft.<byte value="xd"/>Versuchen Sie es gleich noch einmal.</translation>
+    </message>
 </context>
 <context>
     <name>frmMain</name>
@@ -644,12 +712,8 @@
         <translation>Die Paketvorlage konnte nicht vorbereitet werden.</translation>
     </message>
     <message>
-        <source>Could not create the lock file in &apos;%1&apos;.</source>
-        <translation>Die Sperrdatei konnte in „%1“ nicht angelegt werden.</translation>
-    </message>
-    <message>
-        <source>Another QTM Database Assistant Wizard is already working on this site.<byte value="xd"/><byte value="xd"/>Click &apos;OK&apos; to exit program.</source>
-        <translation>Ein anderer QTM Database Assistant Wizard arbeitet bereits mit den Daten dieses Standorts.<byte value="xd"/><byte value="xd"/>Klicken Sie auf „OK“, um das Programm zu beenden.</translation>
+        <source>Another QTM Database Assistant Wizard is already working on this site.<byte value="xd"/>%1<byte value="xd"/><byte value="xd"/>Click &apos;OK&apos; to exit program.</source>
+        <translation>Ein anderer QTM Database Assistant Wizard arbeitet bereits mit den Daten dieses Standorts.<byte value="xd"/>%1<byte value="xd"/><byte value="xd"/>Klicken Sie auf „OK“, um das Programm zu beenden.</translation>
     </message>
 </context>
 </TS>

@@ -24,6 +24,8 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QShowEvent>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -34,12 +36,28 @@ enum Column
     MadeColumn,
     SizeColumn,
     ContentsColumn,
+    NoteColumn,
     ColumnCount
 };
 constexpr int PathRole = Qt::UserRole;
+constexpr int IndexRole = Qt::UserRole + 1;
+// Rows added to the list in one turn of the event loop.
+constexpr int kRowsPerTurn = 500;
+
+// The texts of a row, translated when asked for.
+QString NotLoggedText()
+{
+    return frmEarlierPackages::tr("not logged: its rows were packaged again");
+}
+QString TooLargeText()
+{
+    return frmEarlierPackages::tr("too large for a floppy");
+}
 
 QString Contents(const mdlDatabase::EarlierPackage& package)
 {
+    if (!package.counted)
+        return frmEarlierPackages::tr("reading ...");
     if (!package.candidates || !package.tests)
         return frmEarlierPackages::tr("cannot be read");
     const QLocale locale;
@@ -52,6 +70,48 @@ QString Contents(const mdlDatabase::EarlierPackage& package)
          QT_TRANSLATE_NOOP("frmEarlierPackages", "%1 candidate, %2 test")}};
     return QCoreApplication::translate("frmEarlierPackages", texts[candidates == 1][tests == 1])
         .arg(locale.toString(candidates), locale.toString(tests));
+}
+
+// Why a package cannot be read, in the operator's words.
+QString Problem(const mdlDatabase::EarlierPackage& package)
+{
+    using Dao::ReadProblem;
+    switch (package.problemKind) {
+    case ReadProblem::None:
+        return {};
+    case ReadProblem::Missing:
+        return frmEarlierPackages::tr("the file is missing");
+    case ReadProblem::Empty:
+        return frmEarlierPackages::tr("the file is empty");
+    case ReadProblem::NotADatabase:
+        return frmEarlierPackages::tr("not a database");
+    case ReadProblem::CutShort:
+        return frmEarlierPackages::tr("the file is cut short");
+    case ReadProblem::Unfinished:
+        return frmEarlierPackages::tr("an unfinished change lies beside it");
+    case ReadProblem::InWriteAheadLog:
+        return frmEarlierPackages::tr("part of it is still in its write-ahead log");
+    case ReadProblem::NoTable:
+        return frmEarlierPackages::tr("it has no table %1").arg(package.missingTable);
+    case ReadProblem::TooMuchWork:
+        return frmEarlierPackages::tr("reading it takes too much work");
+    case ReadProblem::Stopped:
+    case ReadProblem::Damaged:
+        break;
+    }
+    return frmEarlierPackages::tr("the file is damaged");
+}
+
+QString Note(const mdlDatabase::EarlierPackage& package)
+{
+    QStringList notes;
+    if (package.counted && !package.readable())
+        notes << Problem(package);
+    if (package.notLogged)
+        notes << NotLoggedText();
+    if (package.tooLarge())
+        notes << TooLargeText();
+    return notes.join(QStringLiteral("; "));
 }
 } // namespace
 
@@ -66,7 +126,8 @@ frmEarlierPackages::frmEarlierPackages(const QString& repository, QWidget* paren
     lstPackages->setObjectName(QStringLiteral("lstPackages"));
     lstPackages->setAccessibleName(tr("Packages in the archive"));
     lstPackages->setColumnCount(ColumnCount);
-    lstPackages->setHeaderLabels({tr("Package"), tr("Made"), tr("Size"), tr("Contents")});
+    lstPackages->setHeaderLabels(
+        {tr("Package"), tr("Made"), tr("Size"), tr("Contents"), tr("Note")});
     lstPackages->setRootIsDecorated(false);
     lstPackages->setUniformRowHeights(true);
     lstPackages->setAllColumnsShowFocus(true);
@@ -75,6 +136,7 @@ frmEarlierPackages::frmEarlierPackages(const QString& repository, QWidget* paren
 
     lblNoPackages =
         MakeLabel(this, "lblNoPackages", tr("There are no packages in the archive."), false);
+    lblNoPackages->setAlignment(Qt::AlignCenter);
     lblNoPackages->hide();
 
     // For whom the copy is encrypted, when the site has the office's key.
@@ -121,7 +183,7 @@ frmEarlierPackages::frmEarlierPackages(const QString& repository, QWidget* paren
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblPackages);
     layout->addWidget(lstPackages, 1);
-    layout->addWidget(lblNoPackages);
+    layout->addWidget(lblNoPackages, 1); // in the list's place when there is none
     layout->addWidget(lblEncryption);
     layout->addLayout(letterRow);
     layout->addLayout(buttonRow);
@@ -130,8 +192,24 @@ frmEarlierPackages::frmEarlierPackages(const QString& repository, QWidget* paren
     setTabOrder(txtDriveLetter, cmdCopy);
     setTabOrder(cmdCopy, cmdClose);
 
+    // Room for the widest texts the columns hold, without measuring every
+    // row of a large archive.
+    const QFontMetrics metrics = lstPackages->fontMetrics();
+    const QLocale locale;
+    const int padding = metrics.horizontalAdvance(u'W') * 2;
+    const QString widest[ColumnCount] = {
+        QStringLiteral("September302026z.mdb"),
+        locale.toString(QDateTime(QDate(2026, 12, 31), QTime(23, 59)), QLocale::ShortFormat),
+        tr("%1 bytes").arg(locale.toString(qint64(99999999))),
+        tr("%1 candidates, %2 tests")
+            .arg(locale.toString(qint64(999999)), locale.toString(qint64(999999))),
+        NotLoggedText()};
+    for (int column = 0; column < ColumnCount; ++column)
+        lstPackages->header()->resizeSection(column,
+                                             metrics.horizontalAdvance(widest[column]) + padding);
+
     m_inputDropper = new InputDropper(this);
-    fillList(repository);
+    m_repository = repository; // listed and read once the window shows
     try {
         showEncryption(true);
     } catch (const AppError& error) {
@@ -142,42 +220,139 @@ frmEarlierPackages::frmEarlierPackages(const QString& repository, QWidget* paren
     resize(Px(this, 9600), Px(this, 5400));
 }
 
-frmEarlierPackages::~frmEarlierPackages() = default;
-
-void frmEarlierPackages::fillList(const QString& repository)
+frmEarlierPackages::~frmEarlierPackages()
 {
-    try {
-        const QLocale locale;
-        const auto packages = mdlDatabase::ListEarlierPackages(repository);
-        for (const mdlDatabase::EarlierPackage& package : packages) {
-            auto* item = new QTreeWidgetItem(lstPackages);
-            item->setText(NameColumn, package.name);
-            item->setData(NameColumn, PathRole, package.path);
-            item->setText(MadeColumn, locale.toString(package.made, QLocale::ShortFormat));
-            item->setText(SizeColumn, tr("%1 bytes").arg(locale.toString(package.size)));
-            item->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
-            item->setText(ContentsColumn, Contents(package));
+    stopReading();
+}
+
+void frmEarlierPackages::stopReading()
+{
+    m_cancel = true;
+    if (m_reader.joinable())
+        m_reader.join();
+}
+
+void frmEarlierPackages::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_reader.joinable() && m_filling && !m_cancel)
+        startReading();
+}
+
+void frmEarlierPackages::startReading()
+{
+    // The thread lists and reads the archive on its own copy of the list and
+    // with its own connections; what it finds comes back through the event
+    // loop, names first. Closing the window stops it.
+    const QString repository = m_repository;
+    const QString local = mdlDatabase::LocalDatabaseOf(m_repository);
+    m_reader = std::thread([this, repository, local] {
+        QList<mdlDatabase::EarlierPackage> packages = mdlDatabase::ListPackageNames(repository);
+        QMetaObject::invokeMethod(
+            this, [this, packages] { namesListed(packages); }, Qt::QueuedConnection);
+        // Newest first, each package whole: its counts, then whether it was
+        // logged.
+        mdlDatabase::LogCheck log(packages, local);
+        for (int i = 0; i < packages.size() && !m_cancel; ++i) {
+            mdlDatabase::EarlierPackage& package = packages[i];
+            mdlDatabase::CountPackage(package, &m_cancel);
+            package.notLogged = log.NotLogged(package, &m_cancel);
+            package.judged = !m_cancel;
+            QMetaObject::invokeMethod(
+                this, [this, i, package] { packageRead(i, package); }, Qt::QueuedConnection);
         }
-        for (int column = 0; column < ColumnCount; ++column)
-            lstPackages->resizeColumnToContents(column);
-        if (packages.isEmpty()) {
-            lblNoPackages->show();
-            cmdCopy->setEnabled(false);
-            txtDriveLetter->setFocus(Qt::OtherFocusReason);
-        } else {
-            lstPackages->setCurrentItem(lstPackages->topLevelItem(0));
-            lstPackages->setFocus(Qt::OtherFocusReason);
-        }
-        txtDriveLetter->setSelection(0, 1);
-    } catch (const AppError& error) {
-        ReportError(error);
+        if (!m_cancel)
+            QMetaObject::invokeMethod(
+                this, [this] { readingDone(); }, Qt::QueuedConnection);
+    });
+}
+
+void frmEarlierPackages::namesListed(const QList<mdlDatabase::EarlierPackage>& packages)
+{
+    m_packages = packages;
+    if (m_packages.isEmpty()) {
+        // The message in the list's place, and nothing to copy.
+        lstPackages->hide();
+        lblNoPackages->show();
+        updateCopyEnabled();
+        cmdClose->setFocus(Qt::OtherFocusReason);
+        return;
     }
+    addRows(0);
+    updateCopyEnabled();
+    lstPackages->setCurrentItem(lstPackages->topLevelItem(0));
+    lstPackages->setFocus(Qt::OtherFocusReason);
+    txtDriveLetter->setSelection(0, 1);
+}
+
+void frmEarlierPackages::addRows(int from)
+{
+    const QLocale locale;
+    const int to = std::min<int>(from + kRowsPerTurn, m_packages.size());
+    QList<QTreeWidgetItem*> items;
+    for (int i = from; i < to; ++i) {
+        const mdlDatabase::EarlierPackage& package = m_packages[i];
+        auto* item = new QTreeWidgetItem;
+        item->setText(NameColumn, package.name);
+        item->setData(NameColumn, PathRole, package.path);
+        item->setData(NameColumn, IndexRole, i);
+        item->setText(MadeColumn, package.madeTime
+                                      ? locale.toString(package.made, QLocale::ShortFormat)
+                                      : locale.toString(package.made.date(), QLocale::ShortFormat));
+        item->setText(SizeColumn, tr("%1 bytes").arg(locale.toString(package.size)));
+        item->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
+        item->setText(ContentsColumn, Contents(package));
+        item->setText(NoteColumn, Note(package));
+        items << item;
+    }
+    lstPackages->addTopLevelItems(items);
+    m_rowsShown = to;
+    if (to < m_packages.size())
+        QTimer::singleShot(0, this, [this, to] { addRows(to); });
+    else
+        finishIfDone();
+}
+
+void frmEarlierPackages::packageRead(int index, const mdlDatabase::EarlierPackage& package)
+{
+    m_packages[index] = package;
+    showRow(index);
+}
+
+void frmEarlierPackages::readingDone()
+{
+    m_readingDone = true;
+    if (m_reader.joinable())
+        m_reader.join(); // its last word was this
+    finishIfDone();
+}
+
+void frmEarlierPackages::finishIfDone()
+{
+    if (!m_filling || !m_readingDone || m_rowsShown < m_packages.size())
+        return;
+    m_filling = false;
+    emit listFilled();
+}
+
+void frmEarlierPackages::showRow(int index)
+{
+    QTreeWidgetItem* item = lstPackages->topLevelItem(index);
+    if (!item)
+        return;
+    item->setText(ContentsColumn, Contents(m_packages[index]));
+    item->setText(NoteColumn, Note(m_packages[index]));
 }
 
 void frmEarlierPackages::showEncryption(bool tell)
 {
-    const bool usable = ShowEncryptionNotice(lblEncryption, tell);
-    cmdCopy->setEnabled(usable && lstPackages->topLevelItemCount() > 0);
+    m_encryptionUsable = ShowEncryptionNotice(lblEncryption, tell);
+    updateCopyEnabled();
+}
+
+void frmEarlierPackages::updateCopyEnabled()
+{
+    cmdCopy->setEnabled(m_encryptionUsable && lstPackages->topLevelItemCount() > 0);
 }
 
 void frmEarlierPackages::changeEvent(QEvent* event)
@@ -212,6 +387,37 @@ void frmEarlierPackages::cmdCopy_Click()
 {
     const QTreeWidgetItem* item = lstPackages->currentItem();
     if (m_running || !item || !cmdCopy->isEnabled())
+        return;
+    const mdlDatabase::EarlierPackage package =
+        m_packages.at(item->data(NameColumn, IndexRole).toInt());
+    // Only what can be read, and what is meant to be sent, goes to ZVK.
+    if (!package.counted || !package.judged) {
+        MessageBox::MsgBox(
+            tr("The package %1 is still being checked.\rTry again in a moment.").arg(package.name),
+            MessageBox::vbExclamation, MessageBox::AppTitle);
+        return;
+    }
+    if (!package.readable()) {
+        MessageBox::MsgBox(tr("The package %1 cannot be read (%2), so it must not be sent.\r"
+                              "Choose another package.")
+                               .arg(package.name, Problem(package)),
+                           MessageBox::vbExclamation, MessageBox::AppTitle);
+        return;
+    }
+    if (package.notLogged &&
+        MessageBox::MsgBox(tr("The package %1 was never entered in the transaction log: its rows "
+                              "were packaged again, and ZVK would get them twice.\r\r"
+                              "Copy it all the same?")
+                               .arg(package.name),
+                           MessageBox::vbYesNo + MessageBox::vbExclamation,
+                           MessageBox::AppTitle) != MessageBox::vbYes)
+        return;
+    if (package.tooLarge() &&
+        MessageBox::MsgBox(tr("The package %1 is too large to fit on a floppy (more than "
+                              "1,400,000 bytes).\r\rCopy it all the same?")
+                               .arg(package.name),
+                           MessageBox::vbYesNo + MessageBox::vbExclamation,
+                           MessageBox::AppTitle) != MessageBox::vbYes)
         return;
     m_running = true;
     m_inputDropper->Start();
@@ -250,8 +456,11 @@ void frmEarlierPackages::cmdCopy_Click()
 
 void frmEarlierPackages::cmdClose_Click()
 {
-    if (!m_running)
-        QDialog::reject();
+    if (m_running)
+        return;
+    // Reading the archive ends with the window.
+    stopReading();
+    QDialog::reject();
 }
 
 void frmEarlierPackages::reject()

@@ -42,13 +42,15 @@ bool LocateDataFiles(IStartupView& view)
         strPackagePath = directory + QStringLiteral("package/");
         strTempPath = directory + QStringLiteral("temp");
 
+        // The archive holds personal data and the lock: only the site's own
+        // account may change them. Directories that exist are left as they are.
         const bool packageDirectory =
             !FileSystem::Dir(strPackagePath, FileSystem::vbDirectory).isEmpty();
         if (packageDirectory && FileSystem::Dir(strTempPath, FileSystem::vbDirectory).isEmpty())
-            FileSystem::MkDir(strTempPath);
+            FileSystem::MkDirOwnerOnly(strTempPath);
         const QString repository = directory + QStringLiteral("Repository");
         if (packageDirectory && FileSystem::Dir(repository, FileSystem::vbDirectory).isEmpty())
-            FileSystem::MkDir(repository);
+            FileSystem::MkDirOwnerOnly(repository);
 
         bool failed = false;
         if (!packageDirectory) {

@@ -3,13 +3,14 @@
 #include "platform/FileSystem.h"
 #include "platform/MessageBox.h"
 #include "platform/ProcessEnd.h"
+#include "platform/SiteLockFile.h"
 #include "wizard/ReportError.h"
 #include "wizard/WizardLog.h"
 #include "wizard/mdlGlobal.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
 
 namespace mdlDatabase {
 
@@ -34,20 +35,17 @@ bool HoldSite()
         if (siteLock && siteLock->isLocked() && siteLock->fileName() == path)
             return true; // this wizard holds it already
         siteLock.reset();
-        auto lock = std::make_unique<QLockFile>(path);
-        // Held for as long as the wizard runs, however long it waits at Ready:
-        // only a lock whose program has ended counts as left over.
-        lock->setStaleLockTime(0);
-        if (!lock->tryLock(0)) {
-            if (lock->error() != QLockFile::LockFailedError)
-                throw AppError(ErrNo::PathFileAccessError,
-                               QCoreApplication::translate(
-                                   "mdlDatabase", "Could not create the lock file in '%1'.")
-                                   .arg(strTempPath));
+        // Held for as long as the wizard runs, however long it waits at Ready.
+        // The kernel gives it up when the wizard ends in any way, so a lock
+        // file that no running wizard holds is never in the way.
+        auto lock = SiteLockFile::TryHold(path);
+        if (!lock) {
+            // The site taken is named on a line of its own.
             MessageBox::MsgBox(QCoreApplication::translate(
                                    "mdlDatabase", "Another QTM Database Assistant Wizard is "
-                                                  "already working on this site.\r\r"
-                                                  "Click 'OK' to exit program."),
+                                                  "already working on this site.\r%1\r\r"
+                                                  "Click 'OK' to exit program.")
+                                   .arg(QDir::toNativeSeparators(QFileInfo(strLocalPath).path())),
                                MessageBox::vbExclamation, MessageBox::AppTitle);
             ProcessEnd::EndNow(1);
         }

@@ -6,8 +6,8 @@
 // closed.
 
 #include "engine/DaoEngine.h"
+#include "platform/SiteLockFile.h"
 
-#include <QLockFile>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -39,7 +39,7 @@ inline QString strPackageName;
 inline bool blnConfirmExit = false;
 
 // The lock that keeps other wizards off the site while this one runs.
-inline std::unique_ptr<QLockFile> siteLock;
+inline std::unique_ptr<SiteLockFile::Lock> siteLock;
 
 // The engine, created when first asked for.
 DBEngine& Engine();
