@@ -370,12 +370,6 @@ void frmEarlierPackages::changeEvent(QEvent* event)
     }
 }
 
-QString frmEarlierPackages::SelectedPackagePath() const
-{
-    const QTreeWidgetItem* item = lstPackages->currentItem();
-    return item ? item->data(NameColumn, PathRole).toString() : QString();
-}
-
 void frmEarlierPackages::lstPackages_SelectionChanged()
 {
     // What the status said was about another package.

@@ -6,7 +6,6 @@
 #include "wizard/ReportError.h"
 #include "wizard/mdlGlobal.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QScopeGuard>
 
@@ -26,19 +25,14 @@ bool PrepareDatabases()
         DBEngine& engine = Engine();
         wsMain = &engine.Workspaces(0);
         dbDistribute = wsMain->OpenDatabase(strPackagePath);
-        bool cleared = false;
         {
             // The template is closed again whichever way the clearing ends.
             const auto closeTemplate = qScopeGuard([] { dbDistribute->Close(); });
-            cleared = ClearPackageTables();
+            ClearPackageTables();
         }
-        if (cleared && CompactPackageTemplate()) {
-            dbLocal = wsMain->OpenDatabase(strLocalPath);
-            return true;
-        }
-        ReportError(AppError(ErrNo::PathFileAccessError,
-                             QCoreApplication::translate(
-                                 "mdlDatabase", "The package template could not be prepared.")));
+        CompactPackageTemplate();
+        dbLocal = wsMain->OpenDatabase(strLocalPath);
+        return true;
     } catch (const AppError& error) {
         ReportError(error);
     }
