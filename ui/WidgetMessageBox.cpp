@@ -13,7 +13,7 @@ namespace {
 int Show(const QString& text, int style, const QString& title)
 {
     QString shown = text;
-    shown.replace(vbCr, QChar('\n'));
+    shown.replace(vbCr, QLatin1Char('\n'));
 
     QMessageBox box(QApplication::activeWindow());
     box.setObjectName(QStringLiteral("MsgBox"));

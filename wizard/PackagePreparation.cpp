@@ -73,9 +73,9 @@ bool CompactPackageTemplate()
         const QString destination = strTempPath + QStringLiteral("/dbDistribute.mdb");
         // Left by an earlier start that was cut short: the copy and any
         // journal of it, which would otherwise be applied to the new copy.
-        for (const QString& leftover :
-             {destination, destination + QStringLiteral("-journal"),
-              destination + QStringLiteral("-wal"), destination + QStringLiteral("-shm")}) {
+        for (const QString& leftover : QStringList{
+                 destination, destination + QStringLiteral("-journal"),
+                 destination + QStringLiteral("-wal"), destination + QStringLiteral("-shm")}) {
             if (!FileSystem::Dir(leftover).isEmpty())
                 FileSystem::Kill(leftover);
         }
