@@ -46,7 +46,7 @@ bool KeyIndexed(const std::shared_ptr<Connection>& connection, const QString& sc
                 const MemberSource& source)
 {
     if (source.keyColumn.isEmpty())
-        return true;
+        return true; // no members to look up
     Statement primary(connection,
                       QStringLiteral("SELECT 1 FROM pragma_table_info(?1, ?2) WHERE pk = 1 AND "
                                      "name = ?3 COLLATE NOCASE"));

@@ -1,6 +1,6 @@
 #pragma once
 
-// The members of a dynaset: the key of each of its rows, in the set's order.
+// The members of a set: the key of each of its rows, in the set's order.
 //
 // A key is the row's id.
 // Ids are compared as numbers whatever the column's declared type or the
