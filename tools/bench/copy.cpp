@@ -398,8 +398,9 @@ void CheckSamePackages(const QString& first, const QString& second)
                       : type == SQLITE_FLOAT
                           ? sqlite3_column_double(a, c) == sqlite3_column_double(b, c)
                           : bytes == sqlite3_column_bytes(b, c) &&
-                                std::memcmp(sqlite3_column_blob(a, c), sqlite3_column_blob(b, c),
-                                            std::size_t(bytes)) == 0));
+                                (bytes == 0 ||
+                                 std::memcmp(sqlite3_column_blob(a, c), sqlite3_column_blob(b, c),
+                                             std::size_t(bytes)) == 0)));
                 if (!same)
                     Fail(QStringLiteral("the packages differ in %1, row %2, column %3")
                              .arg(QLatin1String(table))

@@ -141,6 +141,14 @@ Child RunSelf(const QStringList& arguments, const QString& straceLog)
                            program} +
                arguments;
         program = QStandardPaths::findExecutable(QStringLiteral("strace"));
+        // A sanitizer build's leak check cannot run under ptrace, and would
+        // end the traced run with a failure of its own.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           asan.isEmpty() ? QStringLiteral("detect_leaks=0")
+                                          : asan + QStringLiteral(":detect_leaks=0"));
+        process.setProcessEnvironment(environment);
     }
     process.start(program, args);
     if (!process.waitForStarted(-1))
