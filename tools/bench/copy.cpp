@@ -650,20 +650,12 @@ int RunParent(QCoreApplication& app)
     return met ? 0 : 3;
 }
 
-QString ArgumentAfter(int argc, char** argv, const char* name)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], name) == 0)
-            return QString::fromLocal8Bit(argv[i + 1]);
-    return QString();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const QString mode = ArgumentAfter(argc, argv, "--run");
-    const QString site = ArgumentAfter(argc, argv, "--site");
+    const QString mode = Bench::ArgumentAfter(argc, argv, "--run");
+    const QString site = Bench::ArgumentAfter(argc, argv, "--site");
     if (mode == QLatin1String("wizard")) {
         Bench::UseOffscreenWindows();
         QApplication app(argc, argv);
@@ -674,7 +666,7 @@ int main(int argc, char** argv)
         return RunReference(site);
     if (mode == QLatin1String("limit"))
         return RunLimit(site + QStringLiteral("/Repository"),
-                        ArgumentAfter(argc, argv, "--bytes").toLongLong());
+                        Bench::ArgumentAfter(argc, argv, "--bytes").toLongLong());
     if (!mode.isEmpty())
         Fail(QStringLiteral("unknown --run %1").arg(mode));
     return RunParent(app);

@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTextStream>
+#include <cstring>
 
 #include <algorithm>
 #include <cstdio>
@@ -223,6 +224,14 @@ int CountSyncs(const QString& straceLog, const char* from, const char* to)
         }
     }
     return -1;
+}
+
+QString ArgumentAfter(int argc, char** argv, const char* name)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0)
+            return QString::fromLocal8Bit(argv[i + 1]);
+    return QString();
 }
 
 } // namespace Bench
