@@ -114,26 +114,6 @@ void ComeBackTo(QWidget* window)
     QApplication::setActiveWindow(window);
 }
 
-// Makes the site's template exactly size bytes, with a filler that
-// compresses well (zeros); the package, a copy of it with one new row in a
-// page that is already there, has the same size.
-void GrowTemplate(const SiteFixture& site, qint64 size)
-{
-    Sql::Exec(site.templateDb(), "CREATE TABLE filler (b BLOB)");
-    const qint64 page = Sql::Scalar(site.templateDb(), "PRAGMA page_size").toLongLong();
-    for (;;) {
-        const qint64 now = QFileInfo(site.templateDb()).size();
-        if (now + 2 * page > size)
-            break;
-        Sql::Exec(site.templateDb(), QString("INSERT INTO filler VALUES (zeroblob(%1))")
-                                         .arg(qMin<qint64>(size - now - 2 * page, 200000)));
-    }
-    QFile file(site.templateDb());
-    QVERIFY(file.open(QIODevice::Append));
-    file.write(QByteArray(size - file.size(), '\0'));
-    file.close();
-    QCOMPARE(QFileInfo(site.templateDb()).size(), size);
-}
 } // namespace
 
 class TestFloppy : public QObject
@@ -639,7 +619,7 @@ void TestFloppy::encryptedSizeDecidesTheFloppy()
             if (encrypted)
                 EncryptTo(KeyFiles().path("office.asc"));
         },
-        [](FloppyPanel& panel) { GrowTemplate(*panel.site, 1400001); });
+        [](FloppyPanel& panel) { panel.site->growTemplate(1400001); });
     QCOMPARE(QFileInfo(mdlGlobal::strPackagePath).size(), 1400001);
     QVERIFY(p.workFiles().isEmpty());
     if (!encrypted) {

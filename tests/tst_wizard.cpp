@@ -786,24 +786,7 @@ void TestWizard::floppySizeBoundary()
     SiteFixture site(env, SiteFixture::smallSite(1, 0, 0));
     Wizard w;
     QCOMPARE(w.form->CurrentStep(), frmMain::Step::Ready);
-    // The prepared template grows by a filler table to one page short of the
-    // size, and then by bytes past its last page, which the database leaves
-    // alone: the package, its copy with one new row in a page that is already
-    // there, has exactly the size.
-    Sql::Exec(site.templateDb(), "CREATE TABLE filler (b BLOB)");
-    const qint64 page = Sql::Scalar(site.templateDb(), "PRAGMA page_size").toLongLong();
-    for (;;) {
-        const qint64 now = QFileInfo(site.templateDb()).size();
-        if (now + 2 * page > size)
-            break;
-        Sql::Exec(site.templateDb(), QString("INSERT INTO filler VALUES (zeroblob(%1))")
-                                         .arg(qMin<qint64>(size - now - 2 * page, 200000)));
-    }
-    QFile file(site.templateDb());
-    QVERIFY(file.open(QIODevice::Append));
-    file.write(QByteArray(size - file.size(), '\0'));
-    file.close();
-    QCOMPARE(QFileInfo(site.templateDb()).size(), size);
+    site.growTemplate(size);
 
     w.button("cmdBegin")->click();
     const QString package = site.repository() + "/December052026a.mdb";

@@ -28,6 +28,13 @@ public:
     // uninstall entry instead, as an installation without the setting has it.
     void FindThroughInstallation(const TestEnv& env) const;
 
+    // Makes the prepared template exactly size bytes: a filler table that
+    // compresses well (zeros) up to one page short of the size, then bytes
+    // past its last page, which the database leaves alone. The package, a
+    // copy of it with one new row in a page that is already there, has the
+    // same size.
+    void growTemplate(qint64 size) const;
+
 private:
     QString m_dir;
 };

@@ -398,8 +398,9 @@ void CheckSamePackages(const QString& first, const QString& second)
                       : type == SQLITE_FLOAT
                           ? sqlite3_column_double(a, c) == sqlite3_column_double(b, c)
                           : bytes == sqlite3_column_bytes(b, c) &&
-                                std::memcmp(sqlite3_column_blob(a, c), sqlite3_column_blob(b, c),
-                                            std::size_t(bytes)) == 0));
+                                (bytes == 0 ||
+                                 std::memcmp(sqlite3_column_blob(a, c), sqlite3_column_blob(b, c),
+                                             std::size_t(bytes)) == 0)));
                 if (!same)
                     Fail(QStringLiteral("the packages differ in %1, row %2, column %3")
                              .arg(QLatin1String(table))
@@ -649,20 +650,12 @@ int RunParent(QCoreApplication& app)
     return met ? 0 : 3;
 }
 
-QString ArgumentAfter(int argc, char** argv, const char* name)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], name) == 0)
-            return QString::fromLocal8Bit(argv[i + 1]);
-    return QString();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const QString mode = ArgumentAfter(argc, argv, "--run");
-    const QString site = ArgumentAfter(argc, argv, "--site");
+    const QString mode = Bench::ArgumentAfter(argc, argv, "--run");
+    const QString site = Bench::ArgumentAfter(argc, argv, "--site");
     if (mode == QLatin1String("wizard")) {
         Bench::UseOffscreenWindows();
         QApplication app(argc, argv);
@@ -673,7 +666,7 @@ int main(int argc, char** argv)
         return RunReference(site);
     if (mode == QLatin1String("limit"))
         return RunLimit(site + QStringLiteral("/Repository"),
-                        ArgumentAfter(argc, argv, "--bytes").toLongLong());
+                        Bench::ArgumentAfter(argc, argv, "--bytes").toLongLong());
     if (!mode.isEmpty())
         Fail(QStringLiteral("unknown --run %1").arg(mode));
     return RunParent(app);

@@ -268,23 +268,15 @@ int RunParent(QCoreApplication& app)
     return met ? 0 : 3;
 }
 
-QString ArgumentAfter(int argc, char** argv, const char* name)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], name) == 0)
-            return QString::fromLocal8Bit(argv[i + 1]);
-    return QString();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const QString mode = ArgumentAfter(argc, argv, "--run");
+    const QString mode = Bench::ArgumentAfter(argc, argv, "--run");
     if (mode == QLatin1String("startup")) {
         Bench::UseOffscreenWindows();
         QApplication app(argc, argv);
-        return RunStartup(ArgumentAfter(argc, argv, "--site"));
+        return RunStartup(Bench::ArgumentAfter(argc, argv, "--site"));
     }
     QCoreApplication app(argc, argv);
     if (!mode.isEmpty())

@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTextStream>
+#include <cstring>
 
 #include <algorithm>
 #include <cstdio>
@@ -141,6 +142,14 @@ Child RunSelf(const QStringList& arguments, const QString& straceLog)
                            program} +
                arguments;
         program = QStandardPaths::findExecutable(QStringLiteral("strace"));
+        // A sanitizer build's leak check cannot run under ptrace, and would
+        // end the traced run with a failure of its own.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           asan.isEmpty() ? QStringLiteral("detect_leaks=0")
+                                          : asan + QStringLiteral(":detect_leaks=0"));
+        process.setProcessEnvironment(environment);
     }
     process.start(program, args);
     if (!process.waitForStarted(-1))
@@ -215,6 +224,14 @@ int CountSyncs(const QString& straceLog, const char* from, const char* to)
         }
     }
     return -1;
+}
+
+QString ArgumentAfter(int argc, char** argv, const char* name)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0)
+            return QString::fromLocal8Bit(argv[i + 1]);
+    return QString();
 }
 
 } // namespace Bench

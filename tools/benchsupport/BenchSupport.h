@@ -97,4 +97,8 @@ int CountSyncs(const QString& straceLog, const char* from, const char* to);
 // marks' calls.
 QString TracedCalls();
 
+// The argument after name on a run's command line (a measuring run's mode,
+// site, ...); the empty text when there is none.
+QString ArgumentAfter(int argc, char** argv, const char* name);
+
 } // namespace Bench
