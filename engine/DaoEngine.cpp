@@ -15,11 +15,6 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-bool Dao::IsNull(const QVariant& value)
-{
-    return !value.isValid() || value.isNull();
-}
-
 void Dao::SetLockWait(int milliseconds)
 {
     Connection::busyTimeoutMs = milliseconds;
@@ -42,7 +37,7 @@ Workspace& DBEngine::Workspaces(int index)
     return m_workspace;
 }
 
-void DBEngine::CompactDatabase(const QString& source, const QString& destination, int)
+void DBEngine::CompactDatabase(const QString& source, const QString& destination)
 {
     // Read only: the source is not written to, not even by a checkpoint.
     const std::shared_ptr<Connection> from = Connection::open(source, true);

@@ -17,14 +17,13 @@
 //   current record, 3420 object closed; any other SQLite failure
 //   ErrNo::DbSqliteBase + SQLite's extended result code, with SQLite's message.
 //   Descriptions name the table, column or file.
-// * A dynaset's membership is fixed when it is opened: it keeps the keys of
-//   its rows and holds no statement open between calls, so no read or write
-//   transaction stays open on the file. A set ordered by one column is keyed
-//   by that column, its id: its rows are found again by their ids, which are
-//   compared as numbers whatever the column's type (a condition "id > n"
-//   included), so that rewriting the table (VACUUM) changes nothing. Other
-//   sets are keyed by rowid.
-// * Jet's "DELETE * FROM t" is accepted as "DELETE FROM t".
+// * A set's membership is fixed when it is opened: it keeps the ids of its
+//   rows and holds no statement open between calls, so no read or write
+//   transaction stays open on the file. Its rows are found again by their
+//   ids, which are compared as numbers whatever the column's type (the mark
+//   included), so that rewriting the table (VACUUM) changes nothing.
+// * Statements are made here from table and column names; no caller passes
+//   SQL text.
 // * The engine never changes the journal mode of a file it opens.
 
 #include <QList>
@@ -32,18 +31,13 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Database;
 class Recordset;
 struct Connection; // the open sqlite3 handle, shared by a database and its recordsets
 
 namespace Dao {
-inline constexpr int dbOpenDynaset = 2;
-inline constexpr int dbVersion30 = 32;
-inline constexpr int dbUpdateRegular = 1;
-
-bool IsNull(const QVariant& value);
-
 // How long an operation waits for a lock held by another program before it
 // fails with 3260 (3000 ms unless changed); applies to databases opened later.
 void SetLockWait(int milliseconds);
@@ -71,8 +65,7 @@ public:
     // Writes a compacted copy of source at destination (VACUUM INTO) in
     // rollback-journal mode, readable and writable by the owner only; the
     // source is left untouched. Fails when the destination exists.
-    void CompactDatabase(const QString& source, const QString& destination,
-                         int options = Dao::dbVersion30);
+    void CompactDatabase(const QString& source, const QString& destination);
 
 private:
     Workspace m_workspace;
@@ -117,16 +110,17 @@ public:
 
     QString Name() const; // the file's path
 
-    // Runs an action query; the rows are gone when it returns.
-    void Execute(const QString& sql);
+    // The rows of a table in ascending order of their ids (compared as
+    // numbers), only those whose id is above mark when one is given. 3078
+    // names a missing table, 3265 a missing id column.
+    std::shared_ptr<Recordset> OpenRowsAbove(const QString& table, const QString& idColumn,
+                                             std::optional<qint64> mark = std::nullopt);
+    // A table to append rows to (AddNew/Update, AppendFrom); it has no
+    // members of its own. 3078 when there is no such table.
+    std::shared_ptr<Recordset> OpenTable(const QString& table);
 
-    // Opens a dynaset over "SELECT * FROM <table> [AS alias] [WHERE ...] [ORDER BY ...]".
-    std::shared_ptr<Recordset> OpenRecordset(const QString& sql, int type = Dao::dbOpenDynaset);
-
-    // Groups the following updates into one transaction; CommitTrans makes
-    // them durable (on disk when it returns), Rollback drops them.
-    void BeginTrans();
-    void CommitTrans();
+    // Drops the open transaction (a Transaction's, or one begun by
+    // TryBeginWrite).
     void Rollback();
     bool InTransaction() const;
 
@@ -153,11 +147,16 @@ public:
     bool IsOpen() const;
 
 private:
+    friend class Transaction;
+    void BeginTrans();
+    void CommitTrans();
+
     std::shared_ptr<Connection> m_connection;
 };
 
-// A transaction for a scope: begun when made, rolled back when it goes
-// unless Commit was called.
+// A transaction for a scope: begun when made (3251 inside another one),
+// rolled back when it goes unless committed. Commit makes the changes durable
+// (on disk when it returns).
 class Transaction
 {
 public:
@@ -175,7 +174,8 @@ private:
 class Recordset
 {
 public:
-    Recordset(std::shared_ptr<Connection> connection, const QString& sql);
+    Recordset(std::shared_ptr<Connection> connection, const QString& table, const QString& idColumn,
+              std::optional<qint64> mark);
     ~Recordset();
     Recordset(const Recordset&) = delete;
     Recordset& operator=(const Recordset&) = delete;
@@ -201,7 +201,7 @@ public:
     // Appending: AddNew, assign columns (Collect or Fields(name).SetValue), Update.
     void AddNew();
     void Collect(const QString& name, const QVariant& value);
-    void Update(int type = Dao::dbUpdateRegular, bool force = false);
+    void Update();
 
     // Appends to this recordset's table one row for every member of source, in
     // source's order, with the target columns filled as listed, in one
@@ -216,14 +216,12 @@ public:
     qint64 AppendFrom(Recordset& source, const QList<ColumnCopy>& columns,
                       const std::function<void(qint64)>& onRow = {});
 
-    // The id (or rowid) of the set's last member, as kept: the last one kept
+    // The id of the set's last member, as kept: the last one kept
     // when the set was opened or, once the set has been appended to a table,
     // the last one whose row went in (a member whose row was deleted
     // meanwhile did not). Invalid when there is none. No row is read.
     QVariant LastMemberKey() const;
 
-    QString TableName() const;
-    int ColumnCount() const;
     QString ColumnName(int column) const;
 
 private:

@@ -72,12 +72,6 @@ void DaoErrors::selectInExecute()
     throw AppError(ErrNo::DbSelectInExecute, QStringLiteral("Cannot execute a select query."));
 }
 
-void DaoErrors::invalidSql()
-{
-    throw AppError(ErrNo::DbInvalidSql,
-                   QStringLiteral("Invalid SQL statement; expected 'SELECT * FROM' a table."));
-}
-
 void DaoErrors::alreadyExists(const QString& path)
 {
     throw AppError(ErrNo::DbAlreadyExists,
@@ -86,8 +80,7 @@ void DaoErrors::alreadyExists(const QString& path)
 
 void DaoErrors::notSupported()
 {
-    // A set over a view or a WITHOUT ROWID table without an id column to
-    // find its rows by.
+    // A transaction begun inside another, or a write begun inside one.
     constexpr int DbNotSupported = 3251;
     throw AppError(DbNotSupported,
                    QStringLiteral("Operation is not supported for this type of object."));

@@ -16,7 +16,6 @@ namespace DaoErrors {
 [[noreturn]] void updateWithoutAddNew();              // 3020
 [[noreturn]] void noTransaction();                    // 3034
 [[noreturn]] void selectInExecute();                  // 3065
-[[noreturn]] void invalidSql();                       // 3129
 [[noreturn]] void alreadyExists(const QString& path); // 3204
 [[noreturn]] void notSupported();                     // 3251
 [[noreturn]] void fileReplaced(const QString& path);  // DbFileReplaced

@@ -4,7 +4,6 @@
 #include "engine/SqliteConnection.h"
 #include "runtime/AppError.h"
 
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <sqlite3.h>
 
@@ -19,30 +18,27 @@ QString Database::Name() const
     return m_connection->path;
 }
 
-void Database::Execute(const QString& sql)
-{
-    // Jet's "DELETE * FROM t" (or "DELETE t.* FROM t") is SQLite's "DELETE FROM t".
-    static const QRegularExpression jetDelete(
-        QStringLiteral("(^|;)(\\s*)DELETE\\s+(?:[\\w\\[\\]\"`]+\\.)?\\*\\s+FROM\\b"),
-        QRegularExpression::CaseInsensitiveOption);
-    QString statement = sql;
-    statement.replace(jetDelete, QStringLiteral("\\1\\2DELETE FROM"));
-    m_connection->exec(statement);
-}
-
-std::shared_ptr<Recordset> Database::OpenRecordset(const QString& sql, int)
+std::shared_ptr<Recordset> Database::OpenRowsAbove(const QString& table, const QString& idColumn,
+                                                   std::optional<qint64> mark)
 {
     m_connection->ensureOpen();
-    return std::make_shared<Recordset>(m_connection, sql);
+    return std::make_shared<Recordset>(m_connection, table, idColumn, mark);
+}
+
+std::shared_ptr<Recordset> Database::OpenTable(const QString& table)
+{
+    m_connection->ensureOpen();
+    return std::make_shared<Recordset>(m_connection, table, QString(), std::nullopt);
 }
 
 void Database::BeginTrans()
 {
     Connection& c = *m_connection;
     c.ensureOpen();
-    c.exec(c.transactionDepth == 0 ? QStringLiteral("BEGIN")
-                                   : QStringLiteral("SAVEPOINT trans%1").arg(c.transactionDepth));
-    ++c.transactionDepth;
+    if (c.transactionDepth != 0)
+        DaoErrors::notSupported();
+    c.exec(QStringLiteral("BEGIN"));
+    c.transactionDepth = 1;
 }
 
 void Database::CommitTrans()
@@ -51,7 +47,6 @@ void Database::CommitTrans()
     c.ensureOpen();
     if (c.transactionDepth == 0)
         DaoErrors::noTransaction();
-    const int level = c.transactionDepth - 1;
     // Should the commit fail, SQLite may have rolled the whole transaction
     // back on its own.
     auto afterFailure = qScopeGuard([&c] {
@@ -60,9 +55,9 @@ void Database::CommitTrans()
             c.detachOutsideTransaction();
         }
     });
-    c.exec(level == 0 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE trans%1").arg(level));
+    c.exec(QStringLiteral("COMMIT"));
     afterFailure.dismiss();
-    c.transactionDepth = level;
+    c.transactionDepth = 0;
     c.detachOutsideTransaction();
 }
 
@@ -72,16 +67,14 @@ void Database::Rollback()
     c.ensureOpen();
     if (c.transactionDepth == 0)
         DaoErrors::noTransaction();
-    const int level = c.transactionDepth - 1;
     if (sqlite3_get_autocommit(c.db)) {
         // Already rolled back by SQLite after a failure.
         c.transactionDepth = 0;
         c.detachOutsideTransaction();
         return;
     }
-    c.exec(level == 0 ? QStringLiteral("ROLLBACK")
-                      : QStringLiteral("ROLLBACK TO trans%1; RELEASE trans%1").arg(level));
-    c.transactionDepth = level;
+    c.exec(QStringLiteral("ROLLBACK"));
+    c.transactionDepth = 0;
     c.detachOutsideTransaction();
 }
 

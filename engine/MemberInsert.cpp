@@ -1,5 +1,6 @@
 #include "engine/MemberInsert.h"
 
+#include "platform/FileSystem.h"
 #include "runtime/AppError.h"
 
 #include "engine/MemberKeys.h"
@@ -7,7 +8,6 @@
 #include "engine/SqliteConnection.h"
 
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QScopeGuard>
 #include <algorithm>
 #include <optional>
@@ -19,14 +19,6 @@ namespace {
 constexpr size_t kChunk = 16384;
 // The progress is told at most this often (milliseconds), and at the end.
 constexpr qint64 kProgressEveryMs = 40;
-
-bool SameFile(const Connection& a, const Connection& b)
-{
-    if (&a == &b)
-        return true;
-    const QString first = QFileInfo(a.path).canonicalFilePath();
-    return !first.isEmpty() && first == QFileInfo(b.path).canonicalFilePath();
-}
 
 // Prepares sql with double-quoted texts taken for identifiers only, so that a
 // missing column is reported instead of being read as a text.
@@ -54,7 +46,7 @@ bool KeyIndexed(const std::shared_ptr<Connection>& connection, const QString& sc
                 const MemberSource& source)
 {
     if (source.keyColumn.isEmpty())
-        return true;
+        return true; // no members to look up
     Statement primary(connection,
                       QStringLiteral("SELECT 1 FROM pragma_table_info(?1, ?2) WHERE pk = 1 AND "
                                      "name = ?3 COLLATE NOCASE"));
@@ -267,7 +259,8 @@ InsertedMembers InsertMembers(const std::shared_ptr<Connection>& targetConnectio
     // Ends the append's use of the connection: the attachment when no
     // transaction keeps it.
     const auto detach = qScopeGuard([&] { target.detachOutsideTransaction(); });
-    const QString schema = SameFile(target, *source.connection)
+    const QString schema = (&target == source.connection.get() ||
+                            FileSystem::SameFile(target.path, source.connection->path))
                                ? QStringLiteral("main")
                                : target.attachReadOnly(source.connection->path);
 

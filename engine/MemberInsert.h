@@ -1,6 +1,6 @@
 #pragma once
 
-// Appends the members of a dynaset to a table with INSERT ... SELECT run on
+// Appends the members of a set to a table with INSERT ... SELECT run on
 // the target's connection; the source file is attached read-only to it unless
 // both are the same file.
 //
@@ -8,7 +8,7 @@
 // ascending order are walked in chunks: a chunk whose keys have no gaps is
 // selected by its range of keys alone, any other by joining its keys, which
 // the table-valued function qtm_members(first, stop) gives as (pos, id) rows
-// straight from memory. Other keys (texts, reals, a set in another order) go
+// straight from memory. Other keys (texts, reals) go
 // in one statement over all the keys. All of it is one change, read from one
 // snapshot of the source.
 
@@ -35,8 +35,8 @@ struct MemberSource
     std::shared_ptr<Connection> connection;
     QString relation;  // the table or view, as it can be named in SQL
     QString table;     // its name, unquoted
-    QString key;       // the key in SQL (a quoted id column, or a rowid alias)
-    QString keyColumn; // the id column, unquoted; empty for a set keyed by rowid
+    QString key;       // the id column in SQL, quoted
+    QString keyColumn; // the id column, unquoted; empty for a set only appended to
     bool numericKey;   // the key column keeps numbers as numbers (numeric affinity)
     const MemberKeys& members;
 };

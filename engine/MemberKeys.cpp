@@ -1,19 +1,12 @@
 #include "engine/MemberKeys.h"
 
+#include "runtime/VariantConvert.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
 
 namespace {
-
-std::optional<qint64> WholeFromDouble(double value)
-{
-    // 2^63 is the first double beyond the range.
-    if (!std::isfinite(value) || std::floor(value) != value || value < -9223372036854775808.0 ||
-        value >= 9223372036854775808.0)
-        return std::nullopt;
-    return qint64(value);
-}
 
 bool SameValue(const QVariant& a, const QVariant& b)
 {
@@ -22,78 +15,19 @@ bool SameValue(const QVariant& a, const QVariant& b)
 
 } // namespace
 
-std::optional<qint64> WholeNumber(const QVariant& value)
-{
-    if (!value.isValid() || value.isNull())
-        return std::nullopt;
-    switch (value.typeId()) {
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-        return value.toLongLong();
-    case QMetaType::Double:
-        return WholeFromDouble(value.toDouble());
-    case QMetaType::QString: {
-        const QString text = value.toString().trimmed();
-        bool ok = false;
-        const qint64 integer = text.toLongLong(&ok);
-        if (ok)
-            return integer;
-        const double real = text.toDouble(&ok);
-        return ok ? WholeFromDouble(real) : std::nullopt;
-    }
-    default:
-        return std::nullopt;
-    }
-}
-
-std::optional<double> NumericValue(const QVariant& value)
-{
-    if (!value.isValid() || value.isNull())
-        return std::nullopt;
-    switch (value.typeId()) {
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-        return double(value.toLongLong());
-    case QMetaType::Double:
-        return std::isnan(value.toDouble()) ? std::nullopt
-                                            : std::optional<double>(value.toDouble());
-    case QMetaType::QString: {
-        const QString text = value.toString().trimmed();
-        bool ok = false;
-        const qint64 integer = text.toLongLong(&ok);
-        if (ok)
-            return double(integer);
-        const double real = text.toDouble(&ok);
-        return ok && !std::isnan(real) ? std::optional<double>(real) : std::nullopt;
-    }
-    default:
-        return std::nullopt;
-    }
-}
-
 void MemberKeys::addStored(const QVariant& value)
 {
     m_stored.emplace_back(m_numbers.size(), value);
-    m_numbers.push_back(WholeNumber(value).value_or(0));
+    m_numbers.push_back(ReadNumber(value).whole.value_or(0));
 }
 
-void MemberKeys::finish(bool descending, bool keepOrder)
+void MemberKeys::finish()
 {
     const size_t n = m_numbers.size();
     m_whole = n;
-    m_descending = false;
-    m_sorted = true;
-    if (keepOrder) {
-        // Rowids: integers, each once.
-        m_sorted = std::is_sorted(m_numbers.begin(), m_numbers.end());
-        return;
-    }
-    m_descending = descending;
     if (m_stored.empty()) {
         if (!std::is_sorted(m_numbers.begin(), m_numbers.end()))
             std::sort(m_numbers.begin(), m_numbers.end());
-        if (descending)
-            std::reverse(m_numbers.begin(), m_numbers.end());
         return;
     }
 
@@ -102,7 +36,7 @@ void MemberKeys::finish(bool descending, bool keepOrder)
     std::vector<char> whole(n, 1);
     std::vector<QVariant> values(n);
     for (const auto& [pos, value] : m_stored) {
-        whole[pos] = WholeNumber(value).has_value();
+        whole[pos] = ReadNumber(value).whole.has_value();
         values[pos] = value;
     }
     std::vector<size_t> order(n);
@@ -112,8 +46,6 @@ void MemberKeys::finish(bool descending, bool keepOrder)
             return whole[a] > whole[b];
         return whole[a] && m_numbers[a] < m_numbers[b];
     });
-    if (descending)
-        std::reverse(order.begin(), order.end());
 
     std::vector<char> stored(n, 0);
     for (const auto& entry : m_stored)
@@ -143,7 +75,7 @@ qint64 MemberKeys::storedIndex(size_t pos) const
 
 bool MemberKeys::isWhole(size_t pos) const
 {
-    return m_descending ? pos >= size() - m_whole : pos < m_whole;
+    return pos < m_whole;
 }
 
 QVariant MemberKeys::key(size_t pos) const
@@ -154,8 +86,6 @@ QVariant MemberKeys::key(size_t pos) const
 
 qint64 MemberKeys::occurrence(size_t pos) const
 {
-    if (!m_sorted)
-        return 0; // rowids: each once
     const QVariant self = key(pos);
     qint64 count = 0;
     for (size_t q = pos; q-- > 0;) {

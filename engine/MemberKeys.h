@@ -1,8 +1,8 @@
 #pragma once
 
-// The members of a dynaset: the key of each of its rows, in the set's order.
+// The members of a set: the key of each of its rows, in the set's order.
 //
-// A key is the row's id (or its rowid, for a set without an id column).
+// A key is the row's id.
 // Ids are compared as numbers whatever the column's declared type or the
 // value's storage class: a text "13" is 13 and comes after 9. A key stored as
 // an integer is kept as that number (8 bytes a row); any other key (a text,
@@ -17,16 +17,6 @@
 #include <utility>
 #include <vector>
 
-// The whole number a stored id stands for: an integer; a real without a
-// fraction; a text that reads as such a number (blanks around it allowed).
-// Nothing for a fraction, a number beyond 64 bits, a text that is no number,
-// a blob or Null.
-std::optional<qint64> WholeNumber(const QVariant& value);
-
-// The numeric value of a stored id, for comparing it with a mark; nothing for
-// a value that is no number at all (a blob, Null, a text such as "abc").
-std::optional<double> NumericValue(const QVariant& value);
-
 class MemberKeys
 {
 public:
@@ -34,9 +24,8 @@ public:
     // any other stored value.
     void addInteger(qint64 key) { m_numbers.push_back(key); }
     void addStored(const QVariant& value);
-    // Puts the members in ascending (or descending) order of their ids; with
-    // keepOrder they stay in the order collected (a set keyed by rowid).
-    void finish(bool descending, bool keepOrder);
+    // Puts the members in ascending order of their ids.
+    void finish();
 
     size_t size() const { return m_numbers.size(); }
     bool empty() const { return m_numbers.empty(); }
@@ -50,14 +39,11 @@ public:
     qint64 occurrence(size_t pos) const;
 
     // Every key is an integer and they ascend.
-    bool ascendingIntegers() const { return m_stored.empty() && m_sorted && !m_descending; }
-    qint64 front() const { return m_numbers.front(); }
-    qint64 back() const { return m_numbers.back(); }
+    bool ascendingIntegers() const { return m_stored.empty(); }
 
     // The first member whose key is not a whole number within [low, high];
     // an invalid QVariant when every key is.
     QVariant firstOutside(qint64 low, qint64 high) const;
-
 
 private:
     qint64 storedIndex(size_t pos) const;
@@ -68,9 +54,6 @@ private:
     std::vector<qint64> m_numbers;
     // (position, value) of the keys stored otherwise, by position.
     std::vector<std::pair<size_t, QVariant>> m_stored;
-    // Members whose key is a whole number: [0, m_whole) ascending, or
-    // [size - m_whole, size) descending; the others before or after them.
+    // Members whose key is a whole number: [0, m_whole), the others after them.
     size_t m_whole = 0;
-    bool m_descending = false;
-    bool m_sorted = true; // false for a rowid set in another order
 };

@@ -1,6 +1,7 @@
 #include "engine/DaoEngine.h"
 
 #include "runtime/AppError.h"
+#include "runtime/VariantConvert.h"
 
 #include "engine/DaoErrors.h"
 #include "engine/MemberInsert.h"
@@ -9,105 +10,27 @@
 #include "engine/SqliteConnection.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <limits>
 #include <optional>
 #include <sqlite3.h>
 #include <vector>
 
-// A dynaset. Its membership is fixed when it is opened: one pass collects the
-// keys of its rows and ends at once, so that no statement stays active
-// between calls. A row is read by its key when it is asked for.
+// A set of a table's rows. Its membership is fixed when it is opened: one
+// pass collects the ids of its rows and ends at once, so that no statement
+// stays active between calls. A row is read by its id when it is asked for.
 //
-// A set ordered by one column ("... ORDER BY CD.candidate_id") is keyed by
-// that column, its id: the members are the rows whose id met the condition
-// when the set was opened, in ascending (or descending) order of the ids
-// compared as numbers, and a row is found again by its id, whatever SQLite
-// does to its rowids meanwhile (a VACUUM renumbers them in a table without an
-// INTEGER PRIMARY KEY). A condition "id > n" is decided on the ids as
-// numbers, whatever the column's type. Any other set is keyed by the rowid;
-// on a view or a WITHOUT ROWID table such a set can be appended to but not
-// walked.
+// The members are the rows whose id (compared as a number, whatever the
+// column's type) was above the mark when the set was opened, in ascending
+// order of the ids, and a row is found again by its id whatever SQLite does
+// to its rowids meanwhile (a VACUUM renumbers them in a table without an
+// INTEGER PRIMARY KEY). A set opened without an id column has no members: it
+// is only appended to.
 //
 // A row appended with AddNew/Update does not join the membership, as it would
 // not in a set opened before it was added.
 
 namespace {
-
-const QString kIdentifier = QStringLiteral("(?:\\w+|\"[^\"]+\"|\\[[^\\]]+\\]|`[^`]+`)");
-
-struct ParsedSelect
-{
-    QString list;  // the select list, "*" usually
-    QString from;  // the table as written
-    QString alias; // empty when none
-    QString rest;  // everything after the table: alias, WHERE, ORDER BY, ';'
-    QString where; // the condition, when the rest could be read
-    QString key;   // the one ORDER BY column, as written ("CD.candidate_id")
-    bool descending = false;
-};
-
-QString Unquoted(const QString& identifier)
-{
-    if (identifier.size() >= 2 &&
-        (identifier.front() == u'"' || identifier.front() == u'[' || identifier.front() == u'`'))
-        return identifier.mid(1, identifier.size() - 2);
-    return identifier;
-}
-
-// The column of a reference "alias.column" or "column", unquoted.
-QString ColumnOf(const QString& reference)
-{
-    static const QRegularExpression last(QStringLiteral("(%1)$").arg(kIdentifier));
-    return Unquoted(last.match(reference).captured(1));
-}
-
-bool ParseSelect(const QString& sql, ParsedSelect& out)
-{
-    static const QRegularExpression select(
-        QStringLiteral("^\\s*SELECT\\s+(.+?)\\s+FROM\\s+(%1(?:\\.%1)?)(.*)$").arg(kIdentifier),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression rest(
-        QStringLiteral("^(?:\\s+(?:AS\\s+)?(?!(?:WHERE|ORDER|GROUP|HAVING|LIMIT)\\b)(%1))?"
-                       "(?:\\s+WHERE\\s+(.+?))?"
-                       "(?:\\s+ORDER\\s+BY\\s+(%1(?:\\.%1)?)(?:\\s+(ASC|DESC))?)?\\s*;?\\s*$")
-            .arg(kIdentifier),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression alias(
-        QStringLiteral("^\\s+(?:AS\\s+)?(?!(?:WHERE|ORDER|GROUP|HAVING|LIMIT)\\b)(%1)")
-            .arg(kIdentifier),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = select.match(sql);
-    if (!m.hasMatch())
-        return false;
-    out.list = m.captured(1);
-    out.from = m.captured(2);
-    out.rest = m.captured(3);
-    const QRegularExpressionMatch r = rest.match(out.rest);
-    if (r.hasMatch()) {
-        out.alias = r.captured(1);
-        out.where = r.captured(2);
-        out.key = r.captured(3);
-        out.descending = r.captured(4).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
-    } else {
-        out.alias = alias.match(out.rest).captured(1);
-    }
-    return true;
-}
-
-// The mark of a condition "key > n" on the set's key; nothing for any other.
-std::optional<qint64> MarkOf(const ParsedSelect& p)
-{
-    static const QRegularExpression greater(
-        QStringLiteral("^\\s*(%1(?:\\.%1)?)\\s*>\\s*(-?\\d+)\\s*$").arg(kIdentifier));
-    const QRegularExpressionMatch m = greater.match(p.where);
-    if (!m.hasMatch() || ColumnOf(m.captured(1)).compare(ColumnOf(p.key), Qt::CaseInsensitive))
-        return std::nullopt;
-    bool ok = false;
-    const qint64 mark = m.captured(2).toLongLong(&ok);
-    return ok ? std::optional<qint64>(mark) : std::nullopt;
-}
 
 // SQLite keeps numbers as numbers in a column of INTEGER, REAL or NUMERIC
 // affinity; a TEXT column turns them into texts, an untyped one keeps what it
@@ -124,7 +47,7 @@ bool NumericAffinity(const char* declaredType)
     return true;
 }
 
-// A key as stored, for a key that is not an integer.
+// An id as stored, for an id that is not an integer.
 QVariant StoredKey(sqlite3_stmt* stmt, int column)
 {
     switch (sqlite3_column_type(stmt, column)) {
@@ -146,14 +69,11 @@ QVariant StoredKey(sqlite3_stmt* stmt, int column)
 struct Recordset::Impl
 {
     std::shared_ptr<Connection> connection;
-    ParsedSelect parsed;
-    QString table;    // the base table rows are appended to
-    QString relation; // the table or view read, as it can be named in SQL
-    QString key;      // the key in SQL: the id column, or a rowid alias
-    QString keyColumn;
-    bool keyed = false;     // by an id column; otherwise by rowid
-    bool numericKey = true; // the key column keeps numbers as numbers
-    bool walkable = true;   // false for a rowid set on a relation without rowids
+    QString table;          // the table's name, unquoted
+    QString relation;       // the table in SQL
+    QString keyColumn;      // the id column, unquoted; empty for a set only appended to
+    QString key;            // the id column in SQL
+    bool numericKey = true; // the id column keeps numbers as numbers
 
     QStringList names;
     QHash<QString, int> index;
@@ -162,51 +82,41 @@ struct Recordset::Impl
     MemberKeys members;
     size_t pos = 0; // current member; members.size() at EOF
 
-    std::unique_ptr<Statement> byInteger; // one row by an integer key
-    std::unique_ptr<Statement> byStored;  // one row by a key stored otherwise
+    std::unique_ptr<Statement> byInteger; // one row by an integer id
+    std::unique_ptr<Statement> byStored;  // one row by an id stored otherwise
     QVariant boundKey;                    // bound to byStored while it runs
-    std::vector<QVariant> row;            // the row read by its key
+    std::vector<QVariant> row;            // the row read by its id
     size_t rowPos = SIZE_MAX;
 
     bool appended = false; // AppendFrom has put the members into a table
-    QVariant lastCopied;   // the key of the last one that went in
+    QVariant lastCopied;   // the id of the last one that went in
 
     bool adding = false;
     std::vector<QVariant> pending;
     std::vector<char> assigned;
 
-    QString fromClause() const
-    {
-        QString sql = QStringLiteral(" FROM ") + parsed.from;
-        if (!parsed.alias.isEmpty())
-            sql += QStringLiteral(" AS ") + parsed.alias;
-        return sql;
-    }
-
     std::unique_ptr<Statement> rowStatement(const QString& comparison) const
     {
         return std::make_unique<Statement>(
-            connection, QStringLiteral("SELECT %1%2 WHERE %3 %4 ?1 LIMIT 1 OFFSET ?2")
-                            .arg(parsed.list, fromClause(), key, comparison));
+            connection, QStringLiteral("SELECT * FROM %1 WHERE %2 %3 ?1 LIMIT 1 OFFSET ?2")
+                            .arg(relation, key, comparison));
     }
 
-    void collectKeyed()
+    void collect(std::optional<qint64> mark)
     {
-        const std::optional<qint64> mark = MarkOf(parsed);
         // The column's affinity decides whether SQLite's own comparison with
         // the mark can narrow the search: it compares numbers as numbers only
         // in a column that keeps them as numbers.
+        QString sql = QStringLiteral("SELECT %1 FROM %2").arg(key, relation);
         {
-            Statement probe(connection, QStringLiteral("SELECT %1%2").arg(key, fromClause()));
+            Statement probe(connection, sql);
             numericKey = NumericAffinity(sqlite3_column_decltype(probe.handle(), 0));
         }
-        QString sql = QStringLiteral("SELECT %1%2").arg(key, fromClause());
-        if (mark && numericKey)
+        const bool narrowed = mark && numericKey;
+        if (narrowed)
             sql += QStringLiteral(" WHERE %1 > ?1").arg(key);
-        else if (!mark && !parsed.where.isEmpty())
-            sql += QStringLiteral(" WHERE ") + parsed.where;
         Statement keys(connection, sql);
-        if (mark && numericKey)
+        if (narrowed)
             sqlite3_bind_int64(keys.handle(), 1, *mark);
         while (keys.step()) {
             sqlite3_stmt* stmt = keys.handle();
@@ -222,59 +132,16 @@ struct Recordset::Impl
             const QVariant id = StoredKey(stmt, 0);
             // A number compares with the mark; anything else is kept, to be
             // refused by whoever needs it as a number.
-            const std::optional<double> number = NumericValue(id);
+            const std::optional<double> number = ReadNumber(id).number;
             if (mark && number && *number <= double(*mark))
                 continue;
             members.addStored(id);
         }
         keys.reset();
-        members.finish(parsed.descending, false);
+        members.finish();
     }
 
-    void collectRowids()
-    {
-        // A rowid alias that no column of the relation shadows.
-        QStringList columns;
-        {
-            Statement all(connection, QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(parsed.from));
-            for (int c = 0; c < sqlite3_column_count(all.handle()); ++c)
-                columns << QString::fromUtf8(sqlite3_column_name(all.handle(), c)).toLower();
-        }
-        key.clear();
-        for (const QString& alias :
-             {QStringLiteral("rowid"), QStringLiteral("_rowid_"), QStringLiteral("oid")}) {
-            if (!columns.contains(alias)) {
-                key = alias;
-                break;
-            }
-        }
-        try {
-            if (key.isEmpty())
-                DaoErrors::itemNotFound(QStringLiteral("rowid"));
-            Statement probe(connection,
-                            QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(key, parsed.from));
-        } catch (const AppError& error) {
-            if (error.Number() != ErrNo::DbItemNotFound)
-                throw;
-            walkable = false; // a view or a WITHOUT ROWID table
-            return;
-        }
-        auto keys = std::make_unique<Statement>(
-            connection, QStringLiteral("SELECT %1 FROM %2%3").arg(key, parsed.from, parsed.rest));
-        while (keys->step())
-            members.addInteger(sqlite3_column_int64(keys->handle(), 0));
-        keys->reset();
-        members.finish(false, true);
-    }
-
-    void ensureWalkable() const
-    {
-        connection->ensureOpen();
-        if (!walkable)
-            DaoErrors::notSupported();
-    }
-
-    // Reads member pos by its key into row.
+    // Reads member pos by its id into row.
     void loadRow()
     {
         if (rowPos == pos)
@@ -289,6 +156,8 @@ struct Recordset::Impl
             if (rc != SQLITE_OK)
                 connection->raise(rc);
         } else {
+            if (!byInteger)
+                byInteger = rowStatement(QStringLiteral("="));
             lookup = byInteger.get();
             sqlite3_bind_int64(lookup->handle(), 1, members.integer(pos));
         }
@@ -303,65 +172,52 @@ struct Recordset::Impl
     }
 };
 
-Recordset::Recordset(std::shared_ptr<Connection> connection, const QString& sql)
+Recordset::Recordset(std::shared_ptr<Connection> connection, const QString& table,
+                     const QString& idColumn, std::optional<qint64> mark)
     : d(std::make_unique<Impl>())
 {
     d->connection = std::move(connection);
     d->connection->ensureOpen();
-    if (!ParseSelect(sql, d->parsed))
-        DaoErrors::invalidSql();
-    const ParsedSelect& p = d->parsed;
-    d->keyed = !p.key.isEmpty();
-
-    if (d->keyed) {
-        d->key = p.key;
-        d->keyColumn = ColumnOf(p.key);
-        d->collectKeyed();
-    } else {
-        d->collectRowids();
+    d->table = table;
+    d->relation = quoted(table);
+    {
+        // The columns, as a row read by its id gives them.
+        Statement columns(d->connection, QStringLiteral("SELECT * FROM %1").arg(d->relation));
+        sqlite3_stmt* stmt = columns.handle();
+        const int count = sqlite3_column_count(stmt);
+        d->dateColumn.resize(count);
+        for (int c = 0; c < count; ++c) {
+            const QString name = QString::fromUtf8(sqlite3_column_name(stmt, c));
+            d->names << name;
+            if (!d->index.contains(name))
+                d->index.insert(name, c);
+            d->dateColumn[c] = SqlValue::isDateType(sqlite3_column_decltype(stmt, c));
+        }
     }
-    // The statement that reads a row by an integer key also names the columns.
-    std::unique_ptr<Statement> columns;
-    if (d->walkable)
-        d->byInteger = d->rowStatement(QStringLiteral("="));
-    else
-        columns = std::make_unique<Statement>(
-            d->connection, QStringLiteral("SELECT %1%2 LIMIT 0").arg(p.list, d->fromClause()));
-    sqlite3_stmt* stmt = d->walkable ? d->byInteger->handle() : columns->handle();
-    const int count = sqlite3_column_count(stmt);
-    d->dateColumn.resize(count);
-    for (int c = 0; c < count; ++c) {
-        const QString name = QString::fromUtf8(sqlite3_column_name(stmt, c));
-        d->names << name;
-        if (!d->index.contains(name))
-            d->index.insert(name, c);
-        d->dateColumn[c] = SqlValue::isDateType(sqlite3_column_decltype(stmt, c));
-    }
-    const char* table = count > 0 ? sqlite3_column_table_name(stmt, 0) : nullptr;
-    d->table = table ? QString::fromUtf8(table) : Unquoted(p.from);
-    // A name with a schema in front is named by its table in another schema.
-    const bool plainName = !p.from.contains(u'.') || p.from.front() == u'"' ||
-                           p.from.front() == u'[' || p.from.front() == u'`';
-    d->relation = plainName ? p.from : quoted(d->table);
+    if (idColumn.isEmpty())
+        return;
+    d->keyColumn = d->names[columnIndex(idColumn)];
+    d->key = quoted(d->keyColumn);
+    d->collect(mark);
 }
 
 Recordset::~Recordset() = default;
 
 bool Recordset::Eof() const
 {
-    d->ensureWalkable();
+    d->connection->ensureOpen();
     return d->pos >= d->members.size();
 }
 
 bool Recordset::Bof() const
 {
-    d->ensureWalkable();
+    d->connection->ensureOpen();
     return d->members.empty();
 }
 
 void Recordset::MoveFirst()
 {
-    d->ensureWalkable();
+    d->connection->ensureOpen();
     if (d->members.empty())
         DaoErrors::noCurrentRecord();
     d->adding = false;
@@ -370,7 +226,7 @@ void Recordset::MoveFirst()
 
 void Recordset::MoveLast()
 {
-    d->ensureWalkable();
+    d->connection->ensureOpen();
     if (d->members.empty())
         DaoErrors::noCurrentRecord();
     d->adding = false;
@@ -379,7 +235,7 @@ void Recordset::MoveLast()
 
 void Recordset::MoveNext()
 {
-    d->ensureWalkable();
+    d->connection->ensureOpen();
     if (d->pos >= d->members.size())
         DaoErrors::noCurrentRecord();
     d->adding = false;
@@ -388,14 +244,14 @@ void Recordset::MoveNext()
 
 int Recordset::RecordCount() const
 {
-    d->ensureWalkable();
+    d->connection->ensureOpen();
     return int(std::min<size_t>(d->members.size(), size_t(std::numeric_limits<int>::max())));
 }
 
 QVariant Recordset::FirstKeyOutside(qint64 low, qint64 high) const
 {
-    d->ensureWalkable();
-    return d->keyed ? d->members.firstOutside(low, high) : QVariant();
+    d->connection->ensureOpen();
+    return d->members.firstOutside(low, high);
 }
 
 Field Recordset::Fields(const QString& name)
@@ -421,7 +277,7 @@ void Recordset::Collect(const QString& name, const QVariant& value)
     setColumnValue(columnIndex(name), value);
 }
 
-void Recordset::Update(int, bool)
+void Recordset::Update()
 {
     d->connection->ensureOpen();
     if (!d->adding)
@@ -456,17 +312,12 @@ qint64 Recordset::AppendFrom(Recordset& source, const QList<ColumnCopy>& columns
 {
     d->connection->ensureOpen();
     Impl& from = *source.d;
-    from.ensureWalkable();
+    from.connection->ensureOpen();
     // Left as after a walk.
     from.adding = false;
     from.pos = from.members.size();
-    const MemberSource members{from.connection,
-                               from.relation,
-                               from.table,
-                               from.keyed ? quoted(from.keyColumn) : from.key,
-                               from.keyed ? from.keyColumn : QString(),
-                               from.numericKey,
-                               from.members};
+    const MemberSource members{from.connection, from.relation,   from.table,  from.key,
+                               from.keyColumn,  from.numericKey, from.members};
     const InsertedMembers inserted =
         InsertMembers(d->connection, d->table, members, columns, onRow);
     from.lastCopied = inserted.lastKey;
@@ -476,20 +327,10 @@ qint64 Recordset::AppendFrom(Recordset& source, const QList<ColumnCopy>& columns
 
 QVariant Recordset::LastMemberKey() const
 {
-    d->ensureWalkable();
+    d->connection->ensureOpen();
     if (d->appended)
         return d->lastCopied;
     return d->members.empty() ? QVariant() : d->members.key(d->members.size() - 1);
-}
-
-QString Recordset::TableName() const
-{
-    return d->table;
-}
-
-int Recordset::ColumnCount() const
-{
-    return int(d->names.size());
 }
 
 QString Recordset::ColumnName(int column) const
@@ -518,7 +359,7 @@ QVariant Recordset::columnValue(int column)
     d->connection->ensureOpen();
     if (d->adding)
         return d->pending[column];
-    d->ensureWalkable();
+    d->connection->ensureOpen();
     if (d->pos >= d->members.size())
         DaoErrors::noCurrentRecord();
     d->loadRow();

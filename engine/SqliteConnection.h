@@ -32,7 +32,7 @@ struct Connection
     // cannot detach a file read inside a transaction: they stay attached until
     // the transaction ends.
     QHash<QString, QString> attached;
-    // The table-valued function that gives a dynaset's members, once defined
+    // The table-valued function that gives a set's members, once defined
     // on this handle (see MemberInsert.h).
     std::unique_ptr<MemberTable> memberTable;
     // The file as it was opened (device and inode), to tell whether another

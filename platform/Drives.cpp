@@ -71,7 +71,8 @@ bool isMounted(const QString& mountPoint)
     struct stat self = {};
     struct stat parent = {};
     const QByteArray path = QFile::encodeName(mountPoint);
-    if (::stat(path.constData(), &self) != 0 || ::stat((path + "/..").constData(), &parent) != 0)
+    if (::stat(path.constData(), &self) != 0 ||
+        ::stat(QByteArray(path + "/..").constData(), &parent) != 0)
         return false;
     return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
 }

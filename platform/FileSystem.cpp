@@ -6,6 +6,7 @@
 #include "runtime/AppError.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 
@@ -344,6 +345,19 @@ QString WorkDirectory(const QString& directory)
     if (::mkdir(native(work).constData(), S_IRWXU) != 0 && errno != EEXIST)
         FileErrors::RaiseDestination(errno);
     return work;
+}
+
+bool SameFile(const QString& first, const QString& second)
+{
+    struct stat a
+    {
+    };
+    struct stat b
+    {
+    };
+    return ::stat(QFile::encodeName(first).constData(), &a) == 0 &&
+           ::stat(QFile::encodeName(second).constData(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
 }
 
 QString CopyToWorkFile(const QString& source, const QString& directory)

@@ -77,6 +77,10 @@ void FileCopyNew(const QString& source, const QString& destination);
 // Takes drive paths; raises as opening and reading the file does.
 QByteArray FileSha256(const QString& path);
 
+// Both paths lead to one existing file (the same device and inode, after
+// links); false when either cannot be reached.
+bool SameFile(const QString& first, const QString& second);
+
 // The program's own work files: a hidden name that nothing else makes, the
 // prefix followed by six letters or digits (".qtm-unfinished-Xy12Zq").
 inline constexpr char WorkFilePrefix[] = ".qtm-unfinished-";

@@ -1,5 +1,7 @@
 #include "platform/MessageBox.h"
 
+#include "runtime/VbConvert.h"
+
 #include <cstdio>
 
 namespace MessageBox {
@@ -34,7 +36,7 @@ int MsgBox(const QString& text, int style, const QString& title)
     if (s.backend)
         return s.backend(text, style, boxTitle);
     QString printable = text;
-    printable.replace(QChar(13), QChar('\n'));
+    printable.replace(vbCr, QLatin1Char('\n'));
     std::fprintf(stderr, "%s: %s\n", qPrintable(boxTitle), qPrintable(printable));
     return defaultAnswer(style);
 }

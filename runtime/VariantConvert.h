@@ -1,7 +1,22 @@
 #pragma once
 
 #include <QVariant>
+#include <cmath>
 #include <cstdint>
+#include <optional>
+
+// How a value read from a database reads as a number: an integer, a real or a
+// text that reads as one (blanks around it allowed) is a number; Null, a blob,
+// a text that is no number and NaN are not. A number without a fraction is
+// whole, and whole also holds it when it fits in 64 bits. The one rule for
+// ids: whatever checks or orders them reads them through it.
+struct NumberRead
+{
+    std::optional<double> number;
+    std::optional<qint64> whole;
+    bool isWhole() const { return whole.has_value() || (number && *number == std::floor(*number)); }
+};
+NumberRead ReadNumber(const QVariant& value);
 
 // Numeric conversions as the run-time library makes them. Fractions round to
 // the nearest whole number, a half to the even neighbour (2.5 to 2, 3.5 to 4).

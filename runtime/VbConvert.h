@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QChar>
 #include <QString>
+
+// The line break of the program's messages: a carriage return, shown as a new
+// line wherever a message is displayed.
+inline constexpr QChar vbCr = QChar(13);
 
 // The Boolean a stored text stands for: "True" or "False" in any case, or a
 // number (decimal, with an optional exponent, or &H hexadecimal / &O octal),

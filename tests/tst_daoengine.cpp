@@ -99,7 +99,7 @@ class TestDaoEngine : public QObject
     // The schema names of the files attached to db, joined with ','.
     static QString attachedFiles(Database& db)
     {
-        auto list = db.OpenRecordset("SELECT * FROM pragma_database_list;");
+        auto list = db.OpenRowsAbove("pragma_database_list", "seq");
         QStringList names;
         for (list->MoveFirst(); !list->Eof(); list->MoveNext())
             names << list->Value("name").toString();
@@ -167,9 +167,9 @@ private Q_SLOTS:
         auto db = engine.Workspaces(0).OpenDatabase(file);
         Sql::Connection other(file);
         other.exec("BEGIN IMMEDIATE");
-        QCOMPARE(errorOf([&] { db->Execute("DELETE * FROM tblTest;"); }).Number(), ErrNo::DbLocked);
+        QCOMPARE(errorOf([&] { db->EmptyTable("tblTest"); }).Number(), ErrNo::DbLocked);
         other.exec("ROLLBACK");
-        db->Execute("DELETE * FROM tblTest;");
+        db->EmptyTable("tblTest");
         QCOMPARE(other.text("SELECT count(*) FROM tblTest"), "0");
     }
 
@@ -179,22 +179,15 @@ private Q_SLOTS:
         DBEngine engine;
         auto db = engine.Workspaces(0).OpenDatabase(file);
 
-        AppError e = errorOf([&] {
-            db->OpenRecordset("SELECT * FROM tblQtmTest AS QTM WHERE QTM.test_id > 7 ORDER BY "
-                              "QTM.test_id");
-        });
+        AppError e = errorOf([&] { db->OpenRowsAbove("tblQtmTest", "test_id", 7); });
         QCOMPARE(e.Number(), ErrNo::DbNoSuchTable);
         QCOMPARE(e.Description(), "The database engine cannot find the input table or query "
                                   "'tblQtmTest'. Make sure it exists and that its name is "
                                   "spelled correctly.");
-        QCOMPARE(errorOf([&] { db->Execute("DELETE * FROM tblNone;"); }).Number(),
-                 ErrNo::DbNoSuchTable);
-        QCOMPARE(errorOf([&] {
-                     db->OpenRecordset("SELECT * FROM tblTest AS TS WHERE TS.tst_id > 5;");
-                 }).Number(),
-                 3265);
+        QCOMPARE(errorOf([&] { db->EmptyTable("tblNone"); }).Number(), ErrNo::DbNoSuchTable);
+        QCOMPARE(errorOf([&] { db->OpenRowsAbove("tblTest", "tst_id", 5); }).Number(), 3265);
 
-        auto rs = db->OpenRecordset("SELECT * FROM tblTest;");
+        auto rs = db->OpenTable("tblTest");
         e = errorOf([&] { rs->Value("email"); });
         QCOMPARE(e.Number(), ErrNo::DbItemNotFound);
         QCOMPARE(e.Description(), "Item 'email' not found in this collection.");
@@ -217,7 +210,7 @@ private Q_SLOTS:
         }
         DBEngine engine;
         auto db = engine.Workspaces(0).OpenDatabase(file);
-        auto rs = db->OpenRecordset("SELECT * FROM t;");
+        auto rs = db->OpenTable("t");
         struct Row
         {
             QVariant s, n, r, d, dd, plain, b, untyped;
@@ -250,7 +243,7 @@ private Q_SLOTS:
         QCOMPARE(raw.text("SELECT typeof(s) FROM t WHERE id = 3"), "null");
         QCOMPARE(raw.text("SELECT other FROM t WHERE id = 1"), "dflt"); // not assigned
 
-        auto back = db->OpenRecordset("SELECT * FROM t ORDER BY id");
+        auto back = db->OpenRowsAbove("t", "id");
         back->MoveFirst();
         for (const Row& row : rows) {
             QVERIFY(!back->Eof());
@@ -276,29 +269,27 @@ private Q_SLOTS:
         const QString file = makeTests("positions.mdb", 6);
         DBEngine engine;
         auto db = engine.Workspaces(0).OpenDatabase(file);
-        auto none = db->OpenRecordset("SELECT * FROM tblTest AS TS WHERE TS.test_id > 6 ORDER "
-                                      "BY TS.test_id;");
+        auto none = db->OpenRowsAbove("tblTest", "test_id", 6);
         QVERIFY(none->Eof() && none->Bof());
         QCOMPARE(none->RecordCount(), 0);
         QCOMPARE(errorOf([&] { none->MoveFirst(); }).Number(), ErrNo::DbNoCurrentRecord);
         QCOMPARE(errorOf([&] { none->MoveLast(); }).Number(), ErrNo::DbNoCurrentRecord);
         QCOMPARE(errorOf([&] { none->Value("score"); }).Number(), ErrNo::DbNoCurrentRecord);
 
-        auto rs = db->OpenRecordset("SELECT * FROM tblTest AS TS WHERE TS.test_id > 2 ORDER BY "
-                                    "TS.score DESC;");
+        auto rs = db->OpenRowsAbove("tblTest", "test_id", 2);
         QVERIFY(!rs->Eof() && !rs->Bof());
-        QCOMPARE(rs->Value("test_id").toLongLong(), 6); // on the first row when opened
+        QCOMPARE(rs->Value("test_id").toLongLong(), 3); // on the first row when opened
         rs->MoveLast();
-        QCOMPARE(rs->Value("test_id").toLongLong(), 3);
+        QCOMPARE(rs->Value("test_id").toLongLong(), 6);
         QCOMPARE(rs->RecordCount(), 4);
         rs->MoveNext();
         QVERIFY(rs->Eof() && !rs->Bof());
-        QCOMPARE(walk(*rs, "test_id"), (QList<qint64>{6, 5, 4, 3}));
+        QCOMPARE(walk(*rs, "test_id"), (QList<qint64>{3, 4, 5, 6}));
         rs->MoveFirst();
         rs->MoveNext();
         rs->MoveLast(); // leaves a walk half way
-        QCOMPARE(rs->Value("score").toLongLong(), 30);
-        QCOMPARE(walk(*rs, "test_id"), (QList<qint64>{6, 5, 4, 3}));
+        QCOMPARE(rs->Value("score").toLongLong(), 60);
+        QCOMPARE(walk(*rs, "test_id"), (QList<qint64>{3, 4, 5, 6}));
     }
 
     void membershipIsFixedAndNoLockIsHeld()
@@ -306,8 +297,7 @@ private Q_SLOTS:
         const QString file = makeTests("members.mdb", 5);
         DBEngine engine;
         auto db = engine.Workspaces(0).OpenDatabase(file);
-        auto rs = db->OpenRecordset("SELECT * FROM tblTest AS TS WHERE TS.test_id > 1 ORDER BY "
-                                    "TS.test_id;");
+        auto rs = db->OpenRowsAbove("tblTest", "test_id", 1);
         rs->MoveFirst();
         QCOMPARE(rs->Value("ss_no").toString(), "ss2");
 
@@ -317,7 +307,7 @@ private Q_SLOTS:
         QCOMPARE(other.tryExec("INSERT INTO tblTest (test_id, score) VALUES (9, 90), (0, 0)"),
                  Sql::Ok);
         // Rows this program appends to the same table while walking do not join either.
-        auto writer = db->OpenRecordset("SELECT * FROM tblTest;");
+        auto writer = db->OpenTable("tblTest");
         QList<qint64> seen;
         for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
             seen << rs->Value("test_id").toLongLong();
@@ -397,7 +387,7 @@ private Q_SLOTS:
         }
         DBEngine engine;
         auto db = engine.Workspaces(0).OpenDatabase(file);
-        auto set = db->OpenRecordset("SELECT * FROM t AS X WHERE X.id > 3 ORDER BY X.id;");
+        auto set = db->OpenRowsAbove("t", "id", 3);
         if (!meanwhile.isEmpty())
             Sql::Connection(file).exec(meanwhile);
 
@@ -411,7 +401,7 @@ private Q_SLOTS:
         QVERIFY(!set->FirstKeyOutside(0, 20).isValid());
         QCOMPARE(set->FirstKeyOutside(0, 19).toLongLong(), 20);
 
-        auto dst = db->OpenRecordset("SELECT * FROM dst;");
+        auto dst = db->OpenTable("dst");
         QCOMPARE(dst->AppendFrom(*set, {{"v", ColumnCopy::AsRead, "v", {}}}), 4);
         QCOMPARE(Sql::Connection(file).text("SELECT group_concat(v) FROM dst"), expected);
     }
@@ -427,7 +417,7 @@ private Q_SLOTS:
                  "(x'01', 'c'), (12.5, 'd'), (1, 'e'), (NULL, 'f'), (3000000000, 'g')");
         DBEngine engine;
         auto db = engine.Workspaces(0).OpenDatabase(file);
-        auto set = db->OpenRecordset("SELECT * FROM t WHERE id > 2 ORDER BY id;");
+        auto set = db->OpenRowsAbove("t", "id", 2);
         QCOMPARE(walk(*set, "id").size(), 5);
         QStringList walked;
         for (set->MoveFirst(); !set->Eof(); set->MoveNext())
@@ -437,20 +427,21 @@ private Q_SLOTS:
         QCOMPARE(set->FirstKeyOutside(0, 4000000000).toString(), "abc");
     }
 
-    void executeDeletesAndRejectsQueries()
+    void emptyTableDeletesOnlyItsRows()
     {
         const QString file = makeTests("delete.mdb", 4);
         DBEngine engine;
         auto db = engine.Workspaces(0).OpenDatabase(file);
-        db->Execute("DELETE * FROM tblTest;");
+        QVERIFY(db->HasRows("tblTest"));
+        db->EmptyTable("tblTest");
+        QVERIFY(!db->HasRows("tblTest"));
         Sql::Connection raw(file);
         QCOMPARE(raw.text("SELECT count(*) FROM tblTest"), "0");
         QCOMPARE(raw.text("SELECT count(*) FROM tblOther"), "1");
-        QCOMPARE(errorOf([&] { db->Execute("SELECT * FROM tblOther"); }).Number(),
-                 ErrNo::DbSelectInExecute);
-        const AppError e = errorOf([&] { db->Execute("DELETE FROM"); });
-        QCOMPARE(e.Number(), ErrNo::DbSqliteBase + Sql::Error);
-        QVERIFY(e.Description().contains(file));
+        QCOMPARE(errorOf([&] { db->HasRows("tblNone"); }).Number(), ErrNo::DbNoSuchTable);
+        // A transaction does not nest.
+        Transaction outer(*db);
+        QCOMPARE(errorOf([&] { Transaction inner(*db); }).Number(), 3251);
     }
 
     void updateNeedsAddNewAndTransactionsGroupRows()
@@ -458,10 +449,10 @@ private Q_SLOTS:
         const QString file = makeTests("trans.mdb", 0);
         DBEngine engine;
         auto db = engine.Workspaces(0).OpenDatabase(file);
-        auto rs = db->OpenRecordset("SELECT * FROM tblTest;");
+        auto rs = db->OpenTable("tblTest");
         QCOMPARE(errorOf([&] { rs->Update(); }).Number(), ErrNo::DbUpdateWithoutAddNew);
         QCOMPARE(errorOf([&] { rs->Collect("score", 1); }).Number(), ErrNo::DbUpdateWithoutAddNew);
-        QCOMPARE(errorOf([&] { db->CommitTrans(); }).Number(), ErrNo::DbNoTransaction);
+        QCOMPARE(errorOf([&] { db->Rollback(); }).Number(), ErrNo::DbNoTransaction);
 
         auto add = [&](int score) {
             rs->AddNew();
@@ -469,15 +460,19 @@ private Q_SLOTS:
             rs->Update();
         };
         Sql::Connection other(file);
-        db->BeginTrans();
-        add(1);
-        add(2);
-        db->Rollback();
+        {
+            Transaction dropped(*db); // rolled back when it goes
+            add(1);
+            add(2);
+        }
         QCOMPARE(other.text("SELECT count(*) FROM tblTest"), "0");
-        db->BeginTrans();
-        add(3);
-        add(4);
-        db->CommitTrans();
+        {
+            Transaction kept(*db);
+            add(3);
+            add(4);
+            kept.Commit();
+            QCOMPARE(errorOf([&] { kept.Commit(); }).Number(), ErrNo::DbNoTransaction);
+        }
         QCOMPARE(other.text("SELECT group_concat(score) FROM tblTest"), "3,4");
         add(5); // outside a transaction: stored at once
         QCOMPARE(other.text("SELECT count(*) FROM tblTest"), "3");
@@ -505,7 +500,7 @@ private Q_SLOTS:
         const QString destination = path("compacted.mdb");
         QFile::remove(destination);
         DBEngine engine;
-        engine.CompactDatabase(source, destination, Dao::dbVersion30);
+        engine.CompactDatabase(source, destination);
 
         QFile again(source);
         QVERIFY(again.open(QIODevice::ReadOnly));
@@ -536,10 +531,10 @@ private Q_SLOTS:
         const QString file = makeTests("close.mdb", 3);
         DBEngine engine;
         auto db = engine.Workspaces(0).OpenDatabase(file);
-        auto rs = db->OpenRecordset("SELECT * FROM tblTest;");
+        auto rs = db->OpenRowsAbove("tblTest", "test_id");
         rs->MoveFirst();
         rs->MoveNext(); // a walk under way
-        db->BeginTrans();
+        Transaction open(*db);
         rs->AddNew();
         rs->Collect("score", 1);
         rs->Update();
@@ -549,10 +544,8 @@ private Q_SLOTS:
         QCOMPARE(errorOf([&] { rs->Value("score"); }).Number(), ErrNo::DbObjectClosed);
         QCOMPARE(errorOf([&] { rs->MoveNext(); }).Number(), ErrNo::DbObjectClosed);
         QCOMPARE(errorOf([&] { rs->Eof(); }).Number(), ErrNo::DbObjectClosed);
-        QCOMPARE(errorOf([&] { db->Execute("DELETE * FROM tblTest;"); }).Number(),
-                 ErrNo::DbObjectClosed);
-        QCOMPARE(errorOf([&] { db->OpenRecordset("SELECT * FROM tblTest;"); }).Number(),
-                 ErrNo::DbObjectClosed);
+        QCOMPARE(errorOf([&] { db->EmptyTable("tblTest"); }).Number(), ErrNo::DbObjectClosed);
+        QCOMPARE(errorOf([&] { db->OpenTable("tblTest"); }).Number(), ErrNo::DbObjectClosed);
 
         Sql::Connection other(file);
         QCOMPARE(other.tryExec("BEGIN EXCLUSIVE; COMMIT"), Sql::Ok);
@@ -571,18 +564,18 @@ private Q_SLOTS:
         const QString file = makeTests("journal.mdb", 3, journal);
         DBEngine engine;
         auto db = engine.Workspaces(0).OpenDatabase(file);
-        auto rs = db->OpenRecordset("SELECT * FROM tblTest;");
+        auto rs = db->OpenRowsAbove("tblTest", "test_id");
         rs->MoveLast();
         rs->AddNew();
         rs->Collect("date_exam", QDateTime::currentDateTime());
         rs->Update();
-        db->Execute("DELETE * FROM tblOther;");
+        db->EmptyTable("tblOther");
         // A commit must survive a power cut: the connection flushes the
         // directory too once the journal is gone (synchronous EXTRA, 3). A
         // test can only read the setting back, and see that the file keeps
         // its journal mode.
         QCOMPARE(
-            db->OpenRecordset("SELECT * FROM pragma_synchronous;")->Value("synchronous").toInt(),
+            db->OpenRowsAbove("pragma_synchronous", "synchronous")->Value("synchronous").toInt(),
             3);
         db->Close();
         Sql::Connection raw(file);
@@ -608,37 +601,30 @@ private Q_SLOTS:
         DBEngine engine;
         auto db = engine.Workspaces(0).OpenDatabase(relative ? name : file);
         QVERIFY(QDir::setCurrent(previous));
-        db->Execute("DELETE * FROM tblTest WHERE test_id = 1;");
+        db->EmptyTable("tblTest");
         db->Close();
-        QCOMPARE(Sql::Connection(file).text("SELECT count(*) FROM tblTest"), "1");
+        QCOMPARE(Sql::Connection(file).text("SELECT count(*) FROM tblTest"), "0");
     }
 
     void appendFromCopiesTheMembersInOrder_data()
     {
         QTest::addColumn<QString>("journal");
-        QTest::addColumn<QString>("order");
         QTest::addColumn<QString>("rows"); // t:typeof(u):k for every row of dst
-        QTest::newRow("ascending")
-            << "delete"
-            << "ORDER BY S.id"
-            << "NULL:null:04050|:real:04050|four:blob:04050|NULL:integer:04050";
-        QTest::newRow("descending, wal")
-            << "wal"
-            << "ORDER BY S.id DESC"
-            << "NULL:integer:04050|four:blob:04050|:real:04050|NULL:null:04050";
+        const QString rows = "NULL:null:04050|:real:04050|four:blob:04050|NULL:integer:04050";
+        QTest::newRow("rollback journal") << "delete" << rows;
+        QTest::newRow("wal") << "wal" << rows;
     }
     void appendFromCopiesTheMembersInOrder()
     {
         QFETCH(QString, journal);
-        QFETCH(QString, order);
         QFETCH(QString, rows);
         const QString source = makeSource(journal);
         const QString target = makeTarget();
         DBEngine engine;
         auto local = engine.Workspaces(0).OpenDatabase(source);
         auto package = engine.Workspaces(0).OpenDatabase(target);
-        auto from = local->OpenRecordset("SELECT * FROM src AS S WHERE S.id > 1 " + order + ";");
-        auto to = package->OpenRecordset("SELECT * FROM dst;");
+        auto from = local->OpenRowsAbove("src", "id", 1);
+        auto to = package->OpenTable("dst");
         from->MoveLast();
 
         // Rows another program adds after the set was opened are not members.
@@ -660,7 +646,7 @@ private Q_SLOTS:
                  "4");
 
         // Null as empty: only a Null changes, into a zero-length text.
-        package->Execute("DELETE FROM dst");
+        package->EmptyTable("dst");
         QCOMPARE(to->AppendFrom(*from, copyColumns(ColumnCopy::NullAsEmpty), {}), 4);
         QCOMPARE(check.text("SELECT group_concat(t || ':' || typeof(t) || ':' || typeof(u), '|') "
                             "FROM (SELECT * FROM dst ORDER BY t, typeof(u))"),
@@ -682,8 +668,8 @@ private Q_SLOTS:
         const QString target = makeTarget();
         DBEngine engine;
         auto package = engine.Workspaces(0).OpenDatabase(target);
-        auto from = engine.Workspaces(0).OpenDatabase(source)->OpenRecordset("SELECT * FROM src;");
-        auto to = package->OpenRecordset("SELECT * FROM dst;");
+        auto from = engine.Workspaces(0).OpenDatabase(source)->OpenRowsAbove("src", "id");
+        auto to = package->OpenTable("dst");
 
         AppError e = errorOf([&] {
             to->AppendFrom(*from, {{"email", ColumnCopy::AsRead, "t", {}}});
@@ -717,25 +703,29 @@ private Q_SLOTS:
         const QString target = makeTarget();
         DBEngine engine;
         auto package = engine.Workspaces(0).OpenDatabase(target);
-        auto from = engine.Workspaces(0).OpenDatabase(source)->OpenRecordset("SELECT * FROM src;");
-        auto to = package->OpenRecordset("SELECT * FROM dst;");
+        auto from = engine.Workspaces(0).OpenDatabase(source)->OpenRowsAbove("src", "id");
+        auto to = package->OpenTable("dst");
         Sql::Connection other(target);
 
-        package->BeginTrans();
-        QCOMPARE(to->AppendFrom(*from, copyColumns(ColumnCopy::AsRead)), 5);
-        QCOMPARE(other.text("SELECT count(*) FROM dst"), "0");
-        package->CommitTrans();
+        {
+            Transaction kept(*package);
+            QCOMPARE(to->AppendFrom(*from, copyColumns(ColumnCopy::AsRead)), 5);
+            QCOMPARE(other.text("SELECT count(*) FROM dst"), "0");
+            kept.Commit();
+        }
         QCOMPARE(other.text("SELECT count(*) FROM dst"), "5");
         QCOMPARE(attachedFiles(*package), "main");
 
-        package->BeginTrans();
-        to->AppendFrom(*from, copyColumns(ColumnCopy::AsRead));
-        package->Rollback();
+        {
+            Transaction dropped(*package);
+            to->AppendFrom(*from, copyColumns(ColumnCopy::AsRead));
+            package->Rollback();
+        }
         QCOMPARE(other.text("SELECT count(*) FROM dst"), "5");
         QCOMPARE(attachedFiles(*package), "main");
 
         // A table appended to itself: each member once, on the same file.
-        auto self = package->OpenRecordset("SELECT * FROM dst;");
+        auto self = package->OpenRowsAbove("dst", "k");
         QCOMPARE(to->AppendFrom(*self, {{"t", ColumnCopy::AsRead, "t", {}}}), 5);
         QCOMPARE(other.text("SELECT count(*) FROM dst"), "10");
     }

@@ -125,14 +125,14 @@ void TestFlush::compaction()
     const QString destination = env.path("compacted.mdb");
     FailFlush(FlushStep::File, 1, EIO);
     DBEngine engine;
-    const int number = ErrorNumberOf(
-        [&] { engine.CompactDatabase(site.templateDb(), destination, Dao::dbVersion30); });
+    const int number =
+        ErrorNumberOf([&] { engine.CompactDatabase(site.templateDb(), destination); });
     QCOMPARE(number, ErrNo::DeviceIOError);
     QVERIFY(!QFileInfo::exists(destination));
     QCOMPARE(FileHash(site.templateDb()), before);
 
     FileSystem::setFlushHook({});
-    engine.CompactDatabase(site.templateDb(), destination, Dao::dbVersion30);
+    engine.CompactDatabase(site.templateDb(), destination);
     QVERIFY(QFileInfo(destination).size() > 0);
 }
 

@@ -708,10 +708,6 @@
         <translation>Sie haben die Höchstzahl an Paketen erreicht,<byte value="xd"/>die an einem Tag erstellt werden können.<byte value="xd"/><byte value="xd"/>Klicken Sie auf „OK“, um das Programm zu beenden.</translation>
     </message>
     <message>
-        <source>The package template could not be prepared.</source>
-        <translation>Die Paketvorlage konnte nicht vorbereitet werden.</translation>
-    </message>
-    <message>
         <source>Another QTM Database Assistant Wizard is already working on this site.<byte value="xd"/>%1<byte value="xd"/><byte value="xd"/>Click &apos;OK&apos; to exit program.</source>
         <translation>Ein anderer QTM Database Assistant Wizard arbeitet bereits mit den Daten dieses Standorts.<byte value="xd"/>%1<byte value="xd"/><byte value="xd"/>Klicken Sie auf „OK“, um das Programm zu beenden.</translation>
     </message>

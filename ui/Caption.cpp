@@ -1,5 +1,7 @@
 #include "ui/Caption.h"
 
+#include "runtime/VbConvert.h"
+
 #include <QLabel>
 #include <QVariant>
 
@@ -11,7 +13,7 @@ void SetCaption(QLabel* label, const QString& text)
 {
     label->setProperty(kCaption, text);
     QString shown = text;
-    shown.replace(QChar(13), QChar(10));
+    shown.replace(vbCr, QChar(10));
     label->setText(shown);
 }
 

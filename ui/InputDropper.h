@@ -18,7 +18,6 @@ public:
     // queued, so that it is dropped too.
     void Start();
     void Stop();
-    bool Active() const { return m_active; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,7 @@
 #include "ui/WidgetMessageBox.h"
 
+#include "runtime/VbConvert.h"
+
 #include "platform/MessageBox.h"
 
 #include <QApplication>
@@ -11,7 +13,7 @@ namespace {
 int Show(const QString& text, int style, const QString& title)
 {
     QString shown = text;
-    shown.replace(QChar(13), QChar('\n'));
+    shown.replace(vbCr, QLatin1Char('\n'));
 
     QMessageBox box(QApplication::activeWindow());
     box.setObjectName(QStringLiteral("MsgBox"));

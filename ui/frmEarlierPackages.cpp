@@ -1,5 +1,7 @@
 #include "ui/frmEarlierPackages.h"
 
+#include "runtime/VbConvert.h"
+
 #include "platform/EventPump.h"
 #include "platform/MessageBox.h"
 #include "runtime/AppError.h"
@@ -368,12 +370,6 @@ void frmEarlierPackages::changeEvent(QEvent* event)
     }
 }
 
-QString frmEarlierPackages::SelectedPackagePath() const
-{
-    const QTreeWidgetItem* item = lstPackages->currentItem();
-    return item ? item->data(NameColumn, PathRole).toString() : QString();
-}
-
 void frmEarlierPackages::lstPackages_SelectionChanged()
 {
     // What the status said was about another package.
@@ -435,8 +431,8 @@ void frmEarlierPackages::cmdCopy_Click()
     if (outcome.result == FloppyCopy::CopyResult::Copied) {
         SetForeColor(lblCopyMsg, kBlue);
         const QString removal = FloppyCopy::RemovalMessage(outcome);
-        SetCaption(lblCopyMsg, FloppyCopy::CopiedMessage() +
-                                   (removal.isEmpty() ? QString() : QChar(13) + removal));
+        SetCaption(lblCopyMsg,
+                   FloppyCopy::CopiedMessage() + (removal.isEmpty() ? QString() : vbCr + removal));
         return;
     }
     MessageBox::MsgBox(FloppyCopy::CopyMessage(outcome), MessageBox::vbExclamation,

@@ -34,9 +34,6 @@ public:
     void cmdClose_Click();
     void lstPackages_SelectionChanged();
 
-    // The path of the selected package; empty when none is.
-    QString SelectedPackagePath() const;
-
     // True until every package has been listed and read.
     bool Filling() const { return m_filling; }
 

@@ -651,10 +651,10 @@ void frmMain::cmdCopy_Click()
         const QString removal = FloppyCopy::RemovalMessage(outcome);
         SetCaption(lblRec,
                    tr("%1\rClick 'Exit' to quit application.").arg(FloppyCopy::CopiedMessage()) +
-                       (removal.isEmpty() ? QString() : QLatin1Char('\r') + removal));
-        for (QWidget* control :
-             std::initializer_list<QWidget*>{lblSendOption, lblLetterPrompt, txtDriveLetter,
-                                              lblDriveLine, lblFloppyErase, lblCopyMsg, lblEncryption, cmdCopy})
+                       (removal.isEmpty() ? QString() : vbCr + removal));
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 lblSendOption, lblLetterPrompt, txtDriveLetter, lblDriveLine, lblFloppyErase,
+                 lblCopyMsg, lblEncryption, cmdCopy})
             control->hide();
         cmdQuit->setText(tr("&Exit"));
         cmdQuit->setFocus(Qt::OtherFocusReason);

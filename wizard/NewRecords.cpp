@@ -22,8 +22,8 @@ bool SelectNewRecords()
 {
     using namespace mdlGlobal;
     try {
-        rsTransLog = dbLocal->OpenRecordset(
-            QStringLiteral("SELECT * FROM tblTransactionLog ORDER BY tr_id;"), Dao::dbOpenDynaset);
+        rsTransLog =
+            dbLocal->OpenRowsAbove(QStringLiteral("tblTransactionLog"), QStringLiteral("tr_id"));
         if (IsEmpty(*rsTransLog)) {
             lngTestIdEnd = -1;
             lngCandIdEnd = -1;
@@ -35,18 +35,12 @@ bool SelectNewRecords()
             lngQtmIdEnd = CLng(rsTransLog->Value(QStringLiteral("qtm_id_end")));
         }
 
-        rsNewCandidate = dbLocal->OpenRecordset(
-            QStringLiteral("SELECT * FROM tblCandidate AS CD WHERE CD.candidate_id > ") +
-                QString::number(lngCandIdEnd) + QStringLiteral(" ORDER BY CD.candidate_id;"),
-            Dao::dbOpenDynaset);
-        rsNewTest = dbLocal->OpenRecordset(
-            QStringLiteral("SELECT * FROM tblTest AS TS WHERE TS.test_id > ") +
-                QString::number(lngTestIdEnd) + QStringLiteral(" ORDER BY TS.test_id;"),
-            Dao::dbOpenDynaset);
-        rsNewQtmTest = dbLocal->OpenRecordset(
-            QStringLiteral("SELECT * FROM tblQtmTest AS QTM WHERE QTM.test_id > ") +
-                QString::number(lngQtmIdEnd) + QStringLiteral(" ORDER BY QTM.test_id"),
-            Dao::dbOpenDynaset);
+        rsNewCandidate = dbLocal->OpenRowsAbove(QStringLiteral("tblCandidate"),
+                                                QStringLiteral("candidate_id"), lngCandIdEnd);
+        rsNewTest = dbLocal->OpenRowsAbove(QStringLiteral("tblTest"), QStringLiteral("test_id"),
+                                           lngTestIdEnd);
+        rsNewQtmTest = dbLocal->OpenRowsAbove(QStringLiteral("tblQtmTest"),
+                                              QStringLiteral("test_id"), lngQtmIdEnd);
     } catch (const AppError& error) {
         if (IsMissingItem(error))
             ReportError(error, QStringLiteral("PInvalid"));

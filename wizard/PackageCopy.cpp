@@ -2,6 +2,7 @@
 
 #include "platform/EventPump.h"
 #include "platform/FileSystem.h"
+#include "runtime/VariantConvert.h"
 #include "wizard/ReportError.h"
 #include "wizard/WizardLog.h"
 #include "wizard/mdlGlobal.h"
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 
 #include <array>
-#include <cmath>
 #include <limits>
 
 namespace mdlDatabase {
@@ -81,12 +81,7 @@ void RefuseIdsOutsideLong(const Recordset& set, const QString& table, const QStr
         return;
     // A whole number too large for the log overflows; anything else (a
     // fraction, a text that is no number, a blob) does not match the type.
-    bool number = id.typeId() == QMetaType::LongLong;
-    if (id.typeId() == QMetaType::Double || id.typeId() == QMetaType::QString) {
-        bool ok = false;
-        const double value = id.toString().trimmed().toDouble(&ok);
-        number = ok && !std::isnan(value) && std::floor(value) == value;
-    }
+    const bool number = ReadNumber(id).isWhole();
     const QString shown =
         id.typeId() == QMetaType::QByteArray
             ? QStringLiteral("X'%1'").arg(QString::fromLatin1(id.toByteArray().toHex()))
@@ -111,10 +106,8 @@ void OpenPackage()
         work = FileSystem::CopyToWorkFile(strPackagePath,
                                           FileSystem::WorkDirectory(ArchiveWithRoomToday()));
         dbDistribute = wsMain->OpenWorkDatabase(work);
-        rsPkgCandidate = dbDistribute->OpenRecordset(QStringLiteral("SELECT * FROM tblCandidate;"),
-                                                     Dao::dbOpenDynaset);
-        rsPkgTest = dbDistribute->OpenRecordset(QStringLiteral("SELECT * FROM tblTest;"),
-                                                Dao::dbOpenDynaset);
+        rsPkgCandidate = dbDistribute->OpenTable(QStringLiteral("tblCandidate"));
+        rsPkgTest = dbDistribute->OpenTable(QStringLiteral("tblTest"));
     } catch (const AppError& error) {
         RemoveWorkFile(work);
         ReportError(error);

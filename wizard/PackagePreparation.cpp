@@ -6,32 +6,17 @@
 #include "wizard/ReportError.h"
 #include "wizard/mdlGlobal.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QScopeGuard>
-#include <filesystem>
-#include <system_error>
 
 namespace mdlDatabase {
-
-namespace {
-// Both paths lead to one file (the same device and inode, after links).
-bool SameFile(const QString& first, const QString& second)
-{
-    std::error_code error;
-    return std::filesystem::equivalent(
-               std::filesystem::path(QFile::encodeName(first).toStdString()),
-               std::filesystem::path(QFile::encodeName(second).toStdString()), error) &&
-           !error;
-}
-} // namespace
 
 bool PrepareDatabases()
 {
     using namespace mdlGlobal;
     // A template that is the local database itself (a link to it) would have
     // the site's own rows deleted: it is a template in the wrong format.
-    if (SameFile(strPackagePath, strLocalPath))
+    if (FileSystem::SameFile(strPackagePath, strLocalPath))
         ReportError(AppError(ErrNo::DbNoSuchTable,
                              QStringLiteral("The package template '%1' is the local database '%2'.")
                                  .arg(strPackagePath, strLocalPath)),
@@ -40,19 +25,14 @@ bool PrepareDatabases()
         DBEngine& engine = Engine();
         wsMain = &engine.Workspaces(0);
         dbDistribute = wsMain->OpenDatabase(strPackagePath);
-        bool cleared = false;
         {
             // The template is closed again whichever way the clearing ends.
             const auto closeTemplate = qScopeGuard([] { dbDistribute->Close(); });
-            cleared = ClearPackageTables();
+            ClearPackageTables();
         }
-        if (cleared && CompactPackageTemplate()) {
-            dbLocal = wsMain->OpenDatabase(strLocalPath);
-            return true;
-        }
-        ReportError(AppError(ErrNo::PathFileAccessError,
-                             QCoreApplication::translate(
-                                 "mdlDatabase", "The package template could not be prepared.")));
+        CompactPackageTemplate();
+        dbLocal = wsMain->OpenDatabase(strLocalPath);
+        return true;
     } catch (const AppError& error) {
         ReportError(error);
     }
@@ -93,14 +73,14 @@ bool CompactPackageTemplate()
         const QString destination = strTempPath + QStringLiteral("/dbDistribute.mdb");
         // Left by an earlier start that was cut short: the copy and any
         // journal of it, which would otherwise be applied to the new copy.
-        for (const QString& leftover :
-             {destination, destination + QStringLiteral("-journal"),
-              destination + QStringLiteral("-wal"), destination + QStringLiteral("-shm")}) {
+        for (const QString& leftover : QStringList{
+                 destination, destination + QStringLiteral("-journal"),
+                 destination + QStringLiteral("-wal"), destination + QStringLiteral("-shm")}) {
             if (!FileSystem::Dir(leftover).isEmpty())
                 FileSystem::Kill(leftover);
         }
         // The compacted copy is flushed once, by the compaction.
-        Engine().CompactDatabase(source, destination, Dao::dbVersion30);
+        Engine().CompactDatabase(source, destination);
         EventPump::DoEvents();
         ReplaceFile(destination, source, true);
         return true;

@@ -52,7 +52,7 @@ bool WriteTransactionLog()
         rsTransLog->Collect(QStringLiteral("cand_id_end"), EndMark(*rsNewCandidate, lngCandIdEnd));
         rsTransLog->Collect(QStringLiteral("test_id_end"), EndMark(*rsNewTest, lngTestIdEnd));
         rsTransLog->Collect(QStringLiteral("qtm_id_end"), EndMark(*rsNewQtmTest, lngQtmIdEnd));
-        rsTransLog->Update(Dao::dbUpdateRegular, false);
+        rsTransLog->Update();
         CommitLogRow();
         return true;
     } catch (const AppError& error) {
