@@ -82,6 +82,10 @@ private:
     // Attaches the image as a loop device through UDisks2 and waits until
     // its file system is listed.
     void plugIn(const QVariantMap& options);
+    // Copies the newest package to A through the Earlier Packages window,
+    // once the window has read every package, and puts what its status then
+    // says in status.
+    void copyEarlierPackageToA(QString* status);
 
     QString m_image = qEnvironmentVariable("QTM_TEST_UDISKS_IMAGE");
     QString m_uuid = qEnvironmentVariable("QTM_TEST_UDISKS_UUID");
@@ -89,6 +93,17 @@ private:
     std::unique_ptr<TestEnv> m_env;
     std::unique_ptr<SiteFixture> m_site;
 };
+
+void TestUDisks::copyEarlierPackageToA(QString* status)
+{
+    frmEarlierPackages earlier(m_site->repository() + "/");
+    earlier.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!earlier.Filling(), Patience); // every package read
+    MessageBox::clearHistory();
+    earlier.findChild<QLineEdit*>("txtDriveLetter")->setText("A");
+    earlier.findChild<QPushButton*>("cmdCopy")->click();
+    *status = earlier.findChild<QLabel*>("lblCopyMsg")->text();
+}
 
 void TestUDisks::initTestCase()
 {
@@ -192,17 +207,12 @@ void TestUDisks::stickInUseMustBeEjected()
     WriteTestFile(directory + "/open.txt", "held");
     const int held = ::open(QFile::encodeName(directory + "/open.txt").constData(), O_RDONLY);
     QVERIFY(held >= 0);
-    frmEarlierPackages earlier(m_site->repository() + "/");
-    earlier.show();
-    QTRY_VERIFY_WITH_TIMEOUT(!earlier.Filling(), Patience); // every package read
-    MessageBox::clearHistory();
-    earlier.findChild<QLineEdit*>("txtDriveLetter")->setText("A");
-    earlier.findChild<QPushButton*>("cmdCopy")->click();
+    QString status;
+    copyEarlierPackageToA(&status);
     ::close(held);
     QVERIFY2(MessageBox::history().isEmpty(), qPrintable(LastMessage()));
-    QCOMPARE(earlier.findChild<QLabel*>("lblCopyMsg")->text(),
-             QString("The package was successfully copied to the floppy disk.\n"
-                     "The disk is still in use and must be ejected before it is removed."));
+    QCOMPARE(status, QString("The package was successfully copied to the floppy disk.\n"
+                             "The disk is still in use and must be ejected before it is removed."));
     QCOMPARE(findMedium(m_uuid)->mountPoints, QStringList{directory});
     QCOMPARE(RemovableMedia::System().unmount(*findMedium(m_uuid)),
              RemovableMedia::UnmountResult::Unmounted);
@@ -224,17 +234,13 @@ void TestUDisks::stickPulledOutIsDiskNotReady()
     QCOMPARE(drives.findChild<QLabel*>("lblDriveA")->text(), QString("A: no disk (chosen medium)"));
     drives.close();
 
-    frmEarlierPackages earlier(m_site->repository() + "/");
-    earlier.show();
-    QTRY_VERIFY_WITH_TIMEOUT(!earlier.Filling(), Patience); // every package read
-    MessageBox::clearHistory();
-    earlier.findChild<QLineEdit*>("txtDriveLetter")->setText("A");
-    earlier.findChild<QPushButton*>("cmdCopy")->click();
+    QString status;
+    copyEarlierPackageToA(&status);
     QCOMPARE(MessageBox::history().size(), 1);
     QCOMPARE(MessageBox::history().first().text,
              "Error accessing floppy drive. Make sure you have inserted" + QString(CR) +
                  "a blank formatted disk, and try again.");
-    QCOMPARE(earlier.findChild<QLabel*>("lblCopyMsg")->text(), QString("Floppy Drive Error ..."));
+    QCOMPARE(status, QString("Floppy Drive Error ..."));
 }
 
 void TestUDisks::writeProtectedStick()
@@ -244,16 +250,12 @@ void TestUDisks::writeProtectedStick()
     plugIn({{"read-only", true}});
     QTRY_VERIFY_WITH_TIMEOUT(findMedium(m_uuid).has_value(), Patience);
     QVERIFY(findMedium(m_uuid)->readOnly);
-    frmEarlierPackages earlier(m_site->repository() + "/");
-    earlier.show();
-    QTRY_VERIFY_WITH_TIMEOUT(!earlier.Filling(), Patience); // every package read
-    MessageBox::clearHistory();
-    earlier.findChild<QLineEdit*>("txtDriveLetter")->setText("A");
-    earlier.findChild<QPushButton*>("cmdCopy")->click();
+    QString status;
+    copyEarlierPackageToA(&status);
     QCOMPARE(MessageBox::history().size(), 1);
     QCOMPARE(MessageBox::history().first().text,
              "The floppy is write-protected." + QString(CR) + CR + "70  Permission denied");
-    QCOMPARE(earlier.findChild<QLabel*>("lblCopyMsg")->text(), QString("Floppy Drive Error ..."));
+    QCOMPARE(status, QString("Floppy Drive Error ..."));
     // Mounted for the copy, it is unmounted again after the failure, and
     // nothing on it was touched: the earlier copy is there as it was.
     const auto stick = findMedium(m_uuid);
