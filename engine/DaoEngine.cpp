@@ -40,7 +40,7 @@ Workspace& DBEngine::Workspaces(int index)
 void DBEngine::CompactDatabase(const QString& source, const QString& destination)
 {
     // Read only: the source is not written to, not even by a checkpoint.
-    const std::shared_ptr<Connection> from = Connection::open(source, true);
+    const std::shared_ptr<Connection> from = Connection::open(source, Connection::Use::ReadOnly);
 
     // The destination is created empty, owner only, and must not exist yet.
     const QByteArray target = QFile::encodeName(destination);
@@ -83,7 +83,7 @@ void DBEngine::CompactDatabase(const QString& source, const QString& destination
                      "delete") == 0;
         mode.reset();
         if (!rollback)
-            to->exec(QStringLiteral("PRAGMA journal_mode=DELETE"), true);
+            to->exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         to->close();
 
         // On the device before anyone relies on it.

@@ -2,21 +2,19 @@
 
 // The database engine over SQLite 3 files, with the operations the packaging
 // code relies on (the DAO object model: engine, workspace, database,
-// recordset, field).
+// recordset).
 //
 // * Values cross as QVariant: Null is an invalid QVariant; text QString;
-//   whole numbers qint64; real double; blobs QByteArray; dates QDateTime. A
-//   QDateTime is written as SQLite's own date text "YYYY-MM-DD HH:MM:SS" (its
-//   date and time fields as they are, no zone conversion); such a text (or
-//   "YYYY-MM-DD") read from a column whose declared type contains DATE or TIME
-//   comes back as a QDateTime in UTC holding the same fields, so that no
-//   daylight-saving gap can shift it. A zero-length text stays a text.
+//   whole numbers qint64; real double; blobs QByteArray. A QDateTime is
+//   written as SQLite's own date text "YYYY-MM-DD HH:MM:SS" (its date and
+//   time fields as they are, no zone conversion). A zero-length text stays a
+//   text.
 // * Every failure raises AppError: 3024 missing file, 3343 not a database in
 //   our format, 3078 missing table or query, 3265 missing column or item,
-//   3260 locked by another program (after waiting a few seconds), 3021 no
-//   current record, 3420 object closed; any other SQLite failure
-//   ErrNo::DbSqliteBase + SQLite's extended result code, with SQLite's message.
-//   Descriptions name the table, column or file.
+//   3260 locked by another program (after waiting a few seconds), 3420 object
+//   closed; any other SQLite failure ErrNo::DbSqliteBase + SQLite's extended
+//   result code, with SQLite's message. Descriptions name the table, column
+//   or file.
 // * A set's membership is fixed when it is opened: it keeps the ids of its
 //   rows and holds no statement open between calls, so no read or write
 //   transaction stays open on the file. Its rows are found again by their
@@ -28,6 +26,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -86,20 +85,6 @@ struct ColumnCopy
     QVariant constant; // Constant
 };
 
-class Field
-{
-public:
-    Field(Recordset* owner, int column) : m_owner(owner), m_column(column) {}
-    QVariant Value() const;
-    // Only on the row being added (between AddNew and Update).
-    void SetValue(const QVariant& value);
-    QString Name() const;
-
-private:
-    Recordset* m_owner;
-    int m_column;
-};
-
 class Database : public std::enable_shared_from_this<Database>
 {
 public:
@@ -118,6 +103,13 @@ public:
     // A table to append rows to (AddNew/Update, AppendFrom); it has no
     // members of its own. 3078 when there is no such table.
     std::shared_ptr<Recordset> OpenTable(const QString& table);
+    // The values of columns in the row with the greatest id: ids compared as
+    // numbers, an id that is no whole number (a text that is no number, a
+    // fraction, a blob, Null) counted greater than any number, and of equal
+    // ids the one met last. Empty when the table has no rows. 3078 names a
+    // missing table, 3265 a missing column.
+    QVariantList NewestRow(const QString& table, const QString& idColumn,
+                           const QStringList& columns);
 
     // Drops the open transaction (a Transaction's, or one begun by
     // TryBeginWrite).
@@ -180,12 +172,9 @@ public:
     Recordset(const Recordset&) = delete;
     Recordset& operator=(const Recordset&) = delete;
 
-    // Both true exactly when the set is empty; EOF also after MoveNext past the last row.
+    // Both true exactly when the set is empty.
     bool Eof() const;
     bool Bof() const;
-    void MoveFirst();
-    void MoveLast();
-    void MoveNext();
     int RecordCount() const;
 
     // The first member whose id is not a whole number within [low, high] (its
@@ -193,43 +182,31 @@ public:
     // has no id column.
     QVariant FirstKeyOutside(qint64 low, qint64 high) const;
 
-    // Field of the current row (or of the row being added), by column name;
-    // 3265 when the recordset has no such column.
-    Field Fields(const QString& name);
-    QVariant Value(const QString& name); // Fields(name).Value()
-
-    // Appending: AddNew, assign columns (Collect or Fields(name).SetValue), Update.
+    // Appending a row: AddNew, Collect the columns it is given (by name, not
+    // case sensitive; 3265 when the table has no such column), Update. The
+    // row does not join the set's members.
     void AddNew();
     void Collect(const QString& name, const QVariant& value);
     void Update();
 
     // Appends to this recordset's table one row for every member of source, in
-    // source's order, with the target columns filled as listed, in one
-    // statement (inside the open transaction, if any). Rows added to source's
-    // table after source was opened are not members; the members are found by
-    // their ids. onRow(n) is called as
-    // rows go, at most a few dozen times a second, and once at the end (n =
-    // rows appended so far). A member whose row is gone is passed over. The
-    // rows are read from one snapshot and appended as one change. Source is
-    // left at EOF. Returns the number of rows appended; 3265 names a missing
-    // column.
+    // source's order, with the target columns filled as listed (inside the
+    // open transaction, if any). Rows added to source's table after source
+    // was opened are not members; the members are found by their ids, and a
+    // member whose row is gone is passed over. The rows are read from one
+    // snapshot and appended as one change. onRow(n) is called as rows go, at
+    // most a few dozen times a second, and once at the end (n = rows appended
+    // so far). Returns the number of rows appended; 3265 names a missing column.
     qint64 AppendFrom(Recordset& source, const QList<ColumnCopy>& columns,
                       const std::function<void(qint64)>& onRow = {});
 
-    // The id of the set's last member, as kept: the last one kept
-    // when the set was opened or, once the set has been appended to a table,
-    // the last one whose row went in (a member whose row was deleted
-    // meanwhile did not). Invalid when there is none. No row is read.
+    // The id of the set's last member, as kept: the last one kept when the set
+    // was opened or, once the set has been appended to a table, the last one
+    // whose row went in (a member whose row was deleted meanwhile did not).
+    // Invalid when there is none. No row is read.
     QVariant LastMemberKey() const;
 
-    QString ColumnName(int column) const;
-
 private:
-    friend class Field;
-    QVariant columnValue(int column);
-    void setColumnValue(int column, const QVariant& value);
-    int columnIndex(const QString& name) const;
-
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -39,19 +39,9 @@ void DaoErrors::itemNotFound(const QString& name)
                    QStringLiteral("Item '%1' not found in this collection.").arg(name));
 }
 
-void DaoErrors::noCurrentRecord()
-{
-    throw AppError(ErrNo::DbNoCurrentRecord, QStringLiteral("No current record."));
-}
-
 void DaoErrors::objectClosed()
 {
     throw AppError(ErrNo::DbObjectClosed, QStringLiteral("Object invalid or no longer set."));
-}
-
-void DaoErrors::recordDeleted()
-{
-    throw AppError(ErrNo::DbRecordDeleted, QStringLiteral("Record is deleted."));
 }
 
 void DaoErrors::updateWithoutAddNew()
@@ -65,11 +55,6 @@ void DaoErrors::noTransaction()
     throw AppError(ErrNo::DbNoTransaction,
                    QStringLiteral("You tried to commit or rollback a transaction without "
                                   "first beginning a transaction."));
-}
-
-void DaoErrors::selectInExecute()
-{
-    throw AppError(ErrNo::DbSelectInExecute, QStringLiteral("Cannot execute a select query."));
 }
 
 void DaoErrors::alreadyExists(const QString& path)

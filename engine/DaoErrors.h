@@ -10,12 +10,9 @@ namespace DaoErrors {
 [[noreturn]] void locked(const QString& path);        // 3260
 [[noreturn]] void noSuchTable(const QString& name);   // 3078
 [[noreturn]] void itemNotFound(const QString& name);  // 3265
-[[noreturn]] void noCurrentRecord();                  // 3021
 [[noreturn]] void objectClosed();                     // 3420
-[[noreturn]] void recordDeleted();                    // 3167
 [[noreturn]] void updateWithoutAddNew();              // 3020
 [[noreturn]] void noTransaction();                    // 3034
-[[noreturn]] void selectInExecute();                  // 3065
 [[noreturn]] void alreadyExists(const QString& path); // 3204
 [[noreturn]] void notSupported();                     // 3251
 [[noreturn]] void fileReplaced(const QString& path);  // DbFileReplaced

@@ -9,16 +9,14 @@
 #include "engine/SqlValue.h"
 #include "engine/SqliteConnection.h"
 
-#include <QHash>
-#include <QScopeGuard>
+#include <QMap>
 #include <limits>
 #include <optional>
 #include <sqlite3.h>
-#include <vector>
 
 // A set of a table's rows. Its membership is fixed when it is opened: one
 // pass collects the ids of its rows and ends at once, so that no statement
-// stays active between calls. A row is read by its id when it is asked for.
+// stays active between calls.
 //
 // The members are the rows whose id (compared as a number, whatever the
 // column's type) was above the mark when the set was opened, in ascending
@@ -26,9 +24,6 @@
 // to its rowids meanwhile (a VACUUM renumbers them in a table without an
 // INTEGER PRIMARY KEY). A set opened without an id column has no members: it
 // is only appended to.
-//
-// A row appended with AddNew/Update does not join the membership, as it would
-// not in a set opened before it was added.
 
 namespace {
 
@@ -47,21 +42,26 @@ bool NumericAffinity(const char* declaredType)
     return true;
 }
 
-// An id as stored, for an id that is not an integer.
-QVariant StoredKey(sqlite3_stmt* stmt, int column)
+// The columns of a table, as SELECT * gives them; 3078 when there is no such
+// table.
+QStringList ColumnsOf(const std::shared_ptr<Connection>& connection, const QString& relation)
 {
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(stmt, column);
-    case SQLITE_TEXT:
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
-                                 sqlite3_column_bytes(stmt, column));
-    case SQLITE_BLOB:
-        return QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
-                          sqlite3_column_bytes(stmt, column));
-    default:
-        return {};
+    Statement all(connection, QStringLiteral("SELECT * FROM %1").arg(relation));
+    QStringList names;
+    for (int c = 0; c < sqlite3_column_count(all.handle()); ++c)
+        names << QString::fromUtf8(sqlite3_column_name(all.handle(), c));
+    return names;
+}
+
+// The column of that name (names are not case sensitive); 3265 when there is
+// none.
+QString ColumnNamed(const QStringList& columns, const QString& name)
+{
+    for (const QString& column : columns) {
+        if (column.compare(name, Qt::CaseInsensitive) == 0)
+            return column;
     }
+    DaoErrors::itemNotFound(name);
 }
 
 } // namespace
@@ -74,33 +74,14 @@ struct Recordset::Impl
     QString keyColumn;      // the id column, unquoted; empty for a set only appended to
     QString key;            // the id column in SQL
     bool numericKey = true; // the id column keeps numbers as numbers
-
-    QStringList names;
-    QHash<QString, int> index;
-    std::vector<char> dateColumn;
+    QStringList names;      // the table's columns
 
     MemberKeys members;
-    size_t pos = 0; // current member; members.size() at EOF
-
-    std::unique_ptr<Statement> byInteger; // one row by an integer id
-    std::unique_ptr<Statement> byStored;  // one row by an id stored otherwise
-    QVariant boundKey;                    // bound to byStored while it runs
-    std::vector<QVariant> row;            // the row read by its id
-    size_t rowPos = SIZE_MAX;
-
     bool appended = false; // AppendFrom has put the members into a table
     QVariant lastCopied;   // the id of the last one that went in
 
     bool adding = false;
-    std::vector<QVariant> pending;
-    std::vector<char> assigned;
-
-    std::unique_ptr<Statement> rowStatement(const QString& comparison) const
-    {
-        return std::make_unique<Statement>(
-            connection, QStringLiteral("SELECT * FROM %1 WHERE %2 %3 ?1 LIMIT 1 OFFSET ?2")
-                            .arg(relation, key, comparison));
-    }
+    QMap<QString, QVariant> pending; // the row being added, by column
 
     void collect(std::optional<qint64> mark)
     {
@@ -129,7 +110,7 @@ struct Recordset::Impl
             }
             if (mark && type == SQLITE_NULL)
                 continue; // Null is not greater than the mark
-            const QVariant id = StoredKey(stmt, 0);
+            const QVariant id = SqlValue::read(stmt, 0);
             // A number compares with the mark; anything else is kept, to be
             // refused by whoever needs it as a number.
             const std::optional<double> number = ReadNumber(id).number;
@@ -139,36 +120,6 @@ struct Recordset::Impl
         }
         keys.reset();
         members.finish();
-    }
-
-    // Reads member pos by its id into row.
-    void loadRow()
-    {
-        if (rowPos == pos)
-            return;
-        Statement* lookup = nullptr;
-        if (members.isStored(pos)) {
-            if (!byStored)
-                byStored = rowStatement(QStringLiteral("IS"));
-            lookup = byStored.get();
-            boundKey = members.key(pos);
-            const int rc = SqlValue::bind(lookup->handle(), 1, boundKey);
-            if (rc != SQLITE_OK)
-                connection->raise(rc);
-        } else {
-            if (!byInteger)
-                byInteger = rowStatement(QStringLiteral("="));
-            lookup = byInteger.get();
-            sqlite3_bind_int64(lookup->handle(), 1, members.integer(pos));
-        }
-        sqlite3_bind_int64(lookup->handle(), 2, members.occurrence(pos));
-        const auto reset = qScopeGuard([lookup] { lookup->reset(); });
-        if (!lookup->step())
-            DaoErrors::recordDeleted();
-        row.resize(names.size());
-        for (int c = 0; c < names.size(); ++c)
-            row[c] = SqlValue::read(lookup->handle(), c, dateColumn[c]);
-        rowPos = pos;
     }
 };
 
@@ -180,23 +131,10 @@ Recordset::Recordset(std::shared_ptr<Connection> connection, const QString& tabl
     d->connection->ensureOpen();
     d->table = table;
     d->relation = quoted(table);
-    {
-        // The columns, as a row read by its id gives them.
-        Statement columns(d->connection, QStringLiteral("SELECT * FROM %1").arg(d->relation));
-        sqlite3_stmt* stmt = columns.handle();
-        const int count = sqlite3_column_count(stmt);
-        d->dateColumn.resize(count);
-        for (int c = 0; c < count; ++c) {
-            const QString name = QString::fromUtf8(sqlite3_column_name(stmt, c));
-            d->names << name;
-            if (!d->index.contains(name))
-                d->index.insert(name, c);
-            d->dateColumn[c] = SqlValue::isDateType(sqlite3_column_decltype(stmt, c));
-        }
-    }
+    d->names = ColumnsOf(d->connection, d->relation);
     if (idColumn.isEmpty())
         return;
-    d->keyColumn = d->names[columnIndex(idColumn)];
+    d->keyColumn = ColumnNamed(d->names, idColumn);
     d->key = quoted(d->keyColumn);
     d->collect(mark);
 }
@@ -205,41 +143,12 @@ Recordset::~Recordset() = default;
 
 bool Recordset::Eof() const
 {
-    d->connection->ensureOpen();
-    return d->pos >= d->members.size();
+    return RecordCount() == 0;
 }
 
 bool Recordset::Bof() const
 {
-    d->connection->ensureOpen();
-    return d->members.empty();
-}
-
-void Recordset::MoveFirst()
-{
-    d->connection->ensureOpen();
-    if (d->members.empty())
-        DaoErrors::noCurrentRecord();
-    d->adding = false;
-    d->pos = 0;
-}
-
-void Recordset::MoveLast()
-{
-    d->connection->ensureOpen();
-    if (d->members.empty())
-        DaoErrors::noCurrentRecord();
-    d->adding = false;
-    d->pos = d->members.size() - 1;
-}
-
-void Recordset::MoveNext()
-{
-    d->connection->ensureOpen();
-    if (d->pos >= d->members.size())
-        DaoErrors::noCurrentRecord();
-    d->adding = false;
-    ++d->pos;
+    return RecordCount() == 0;
 }
 
 int Recordset::RecordCount() const
@@ -254,27 +163,20 @@ QVariant Recordset::FirstKeyOutside(qint64 low, qint64 high) const
     return d->members.firstOutside(low, high);
 }
 
-Field Recordset::Fields(const QString& name)
-{
-    return Field(this, columnIndex(name));
-}
-
-QVariant Recordset::Value(const QString& name)
-{
-    return columnValue(columnIndex(name));
-}
-
 void Recordset::AddNew()
 {
     d->connection->ensureOpen();
     d->adding = true;
-    d->pending.assign(d->names.size(), QVariant());
-    d->assigned.assign(d->names.size(), 0);
+    d->pending.clear();
 }
 
 void Recordset::Collect(const QString& name, const QVariant& value)
 {
-    setColumnValue(columnIndex(name), value);
+    d->connection->ensureOpen();
+    const QString column = ColumnNamed(d->names, name);
+    if (!d->adding)
+        DaoErrors::updateWithoutAddNew();
+    d->pending.insert(column, value);
 }
 
 void Recordset::Update()
@@ -283,21 +185,18 @@ void Recordset::Update()
     if (!d->adding)
         DaoErrors::updateWithoutAddNew();
     QStringList columns, marks;
-    std::vector<int> assigned;
-    for (int c = 0; c < int(d->assigned.size()); ++c) {
-        if (d->assigned[c]) {
-            assigned.push_back(c);
-            columns << quoted(d->names[c]);
-            marks << QStringLiteral("?");
-        }
+    for (auto it = d->pending.cbegin(); it != d->pending.cend(); ++it) {
+        columns << quoted(it.key());
+        marks << QStringLiteral("?");
     }
     QString sql = QStringLiteral("INSERT INTO ") + quoted(d->table);
-    sql += assigned.empty()
+    sql += columns.isEmpty()
                ? QStringLiteral(" DEFAULT VALUES")
                : QStringLiteral(" (%1) VALUES (%2)").arg(columns.join(u','), marks.join(u','));
     Statement insert(d->connection, sql);
-    for (size_t i = 0; i < assigned.size(); ++i) {
-        const int rc = SqlValue::bind(insert.handle(), int(i) + 1, d->pending[assigned[i]]);
+    int parameter = 0;
+    for (const QVariant& value : std::as_const(d->pending)) {
+        const int rc = SqlValue::bind(insert.handle(), ++parameter, value);
         if (rc != SQLITE_OK)
             d->connection->raise(rc);
     }
@@ -313,9 +212,6 @@ qint64 Recordset::AppendFrom(Recordset& source, const QList<ColumnCopy>& columns
     d->connection->ensureOpen();
     Impl& from = *source.d;
     from.connection->ensureOpen();
-    // Left as after a walk.
-    from.adding = false;
-    from.pos = from.members.size();
     const MemberSource members{from.connection, from.relation,   from.table,  from.key,
                                from.keyColumn,  from.numericKey, from.members};
     const InsertedMembers inserted =
@@ -333,59 +229,32 @@ QVariant Recordset::LastMemberKey() const
     return d->members.empty() ? QVariant() : d->members.key(d->members.size() - 1);
 }
 
-QString Recordset::ColumnName(int column) const
+QVariantList Database::NewestRow(const QString& table, const QString& idColumn,
+                                 const QStringList& columns)
 {
-    if (column < 0 || column >= d->names.size())
-        DaoErrors::itemNotFound(QString::number(column));
-    return d->names[column];
-}
-
-int Recordset::columnIndex(const QString& name) const
-{
-    d->connection->ensureOpen();
-    const auto it = d->index.constFind(name);
-    if (it != d->index.constEnd())
-        return it.value();
-    // Column names are not case sensitive.
-    for (int c = 0; c < d->names.size(); ++c) {
-        if (d->names[c].compare(name, Qt::CaseInsensitive) == 0)
-            return c;
+    m_connection->ensureOpen();
+    const QString relation = quoted(table);
+    const QStringList names = ColumnsOf(m_connection, relation);
+    QStringList selected{quoted(ColumnNamed(names, idColumn))};
+    for (const QString& column : columns)
+        selected << quoted(ColumnNamed(names, column));
+    Statement rows(m_connection,
+                   QStringLiteral("SELECT %1 FROM %2").arg(selected.join(u','), relation));
+    QVariantList newest;
+    bool found = false;
+    std::optional<qint64> greatest; // the newest id, when it is a whole number
+    while (rows.step()) {
+        const std::optional<qint64> id = ReadNumber(SqlValue::read(rows.handle(), 0)).whole;
+        if (found && greatest && id && *id < *greatest)
+            continue;
+        if (found && !greatest && id)
+            continue;
+        found = true;
+        greatest = id;
+        newest.clear();
+        for (int c = 1; c < selected.size(); ++c)
+            newest << SqlValue::read(rows.handle(), c);
     }
-    DaoErrors::itemNotFound(name);
-}
-
-QVariant Recordset::columnValue(int column)
-{
-    d->connection->ensureOpen();
-    if (d->adding)
-        return d->pending[column];
-    d->connection->ensureOpen();
-    if (d->pos >= d->members.size())
-        DaoErrors::noCurrentRecord();
-    d->loadRow();
-    return d->row[column];
-}
-
-void Recordset::setColumnValue(int column, const QVariant& value)
-{
-    d->connection->ensureOpen();
-    if (!d->adding)
-        DaoErrors::updateWithoutAddNew();
-    d->pending[column] = value;
-    d->assigned[column] = 1;
-}
-
-QString Field::Name() const
-{
-    return m_owner->ColumnName(m_column);
-}
-
-QVariant Field::Value() const
-{
-    return m_owner->columnValue(m_column);
-}
-
-void Field::SetValue(const QVariant& value)
-{
-    m_owner->setColumnValue(m_column, value);
+    rows.reset();
+    return newest;
 }

@@ -148,7 +148,7 @@ int Connection::execNoWait(const char* sql)
     return rc;
 }
 
-void Connection::exec(const QString& sql, bool allowRows)
+void Connection::exec(const QString& sql)
 {
     ensureOpen();
     const QByteArray text = sql.toUtf8();
@@ -161,10 +161,6 @@ void Connection::exec(const QString& sql, bool allowRows)
             raise(rc);
         if (!stmt) // only blanks or a comment left
             continue;
-        if (!allowRows && sqlite3_column_count(stmt) > 0 && sqlite3_stmt_readonly(stmt)) {
-            sqlite3_finalize(stmt);
-            DaoErrors::selectInExecute();
-        }
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         }
         if (rc != SQLITE_DONE) {

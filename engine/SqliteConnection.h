@@ -54,10 +54,6 @@ struct Connection
     // Opens an existing file (never creates one) and checks that it is an
     // SQLite database.
     static std::shared_ptr<Connection> open(const QString& path, Use use = Use::Shared);
-    static std::shared_ptr<Connection> open(const QString& path, bool readOnly)
-    {
-        return open(path, readOnly ? Use::ReadOnly : Use::Shared);
-    }
 
     ~Connection();
 
@@ -67,9 +63,9 @@ struct Connection
     // Finalizes every statement and closes the handle.
     void close();
 
-    // Runs statements that return no rows (may be several, separated by ';');
-    // 3065 for a query that returns rows unless allowRows.
-    void exec(const QString& sql, bool allowRows = false);
+    // Runs statements (may be several, separated by ';'), passing over any
+    // rows they return.
+    void exec(const QString& sql);
 
     // Attaches the file at path read-only (once) and returns its schema name.
     QString attachReadOnly(const QString& path);

@@ -48,14 +48,6 @@ bool HotJournal(const QString& database)
     return journal.open(QIODevice::ReadOnly) && journal.read(8) == magic;
 }
 
-qint64 LastRecordCount(Recordset& set)
-{
-    if (set.Eof() && set.Bof())
-        return 0;
-    set.MoveLast();
-    return set.RecordCount();
-}
-
 } // namespace
 
 class TestCrashSafety : public QObject
@@ -341,13 +333,13 @@ void TestCrashSafety::checkNothingLost(const Outcome& outcome)
     QCOMPARE(lngCandIdEnd, kCandMark);
     QCOMPARE(lngTestIdEnd, kTestMark);
     QCOMPARE(lngQtmIdEnd, kQtmMark);
-    QCOMPARE(LastRecordCount(*rsNewCandidate), qint64(m_candidateSsNos.size()));
-    QCOMPARE(LastRecordCount(*rsNewTest) + LastRecordCount(*rsNewQtmTest),
+    QCOMPARE(qint64(rsNewCandidate->RecordCount()), qint64(m_candidateSsNos.size()));
+    QCOMPARE(qint64(rsNewTest->RecordCount()) + rsNewQtmTest->RecordCount(),
              qint64(m_testSsNos.size()));
     QCOMPARE(QStringLiteral("%1|%2|%3")
-                 .arg(rsNewCandidate->Value("candidate_id").toLongLong())
-                 .arg(rsNewTest->Value("test_id").toLongLong())
-                 .arg(rsNewQtmTest->Value("test_id").toLongLong()),
+                 .arg(rsNewCandidate->LastMemberKey().toLongLong())
+                 .arg(rsNewTest->LastMemberKey().toLongLong())
+                 .arg(rsNewQtmTest->LastMemberKey().toLongLong()),
              m_marks);
     Reset();
 }

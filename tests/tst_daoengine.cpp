@@ -58,14 +58,21 @@ class TestDaoEngine : public QObject
         return file;
     }
 
-    static QList<qint64> walk(Recordset& rs, const QString& column)
+    // A column of the set's members whose rows are there, in the set's order,
+    // as texts: the set appended to a scratch table and read back.
+    QStringList members(Recordset& set, const QString& column)
     {
-        QList<qint64> ids;
-        if (rs.Eof() && rs.Bof())
-            return ids;
-        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
-            ids << rs.Value(column).toLongLong();
-        return ids;
+        const QString file = path("scratch.mdb");
+        QFile::remove(file);
+        Sql::Connection(file, Sql::Connection::Create).exec("CREATE TABLE m (v)");
+        DBEngine engine;
+        auto db = engine.Workspaces(0).OpenDatabase(file);
+        db->OpenTable("m")->AppendFrom(set, {{"v", ColumnCopy::AsRead, column, {}}});
+        db->Close();
+        QStringList values;
+        for (const QVariantList& row : Sql::Connection(file).rows("SELECT v FROM m ORDER BY rowid"))
+            values << row.value(0).toString();
+        return values;
     }
 
     // Source src(id, t TEXT, u untyped) with ids 1..4 and 6; target dst(t, u, k, extra).
@@ -96,14 +103,14 @@ class TestDaoEngine : public QObject
                 {"k", ColumnCopy::Constant, {}, QStringLiteral("04050")}};
     }
 
-    // The schema names of the files attached to db, joined with ','.
+    // The schema name of the one file db has open ("main"), or how many it has
+    // open when it has others attached.
     static QString attachedFiles(Database& db)
     {
-        auto list = db.OpenRowsAbove("pragma_database_list", "seq");
-        QStringList names;
-        for (list->MoveFirst(); !list->Eof(); list->MoveNext())
-            names << list->Value("name").toString();
-        return names.join(u',');
+        const int files = db.OpenRowsAbove("pragma_database_list", "seq")->RecordCount();
+        if (files != 1)
+            return QStringLiteral("%1 files").arg(files);
+        return db.NewestRow("pragma_database_list", "seq", {"name"}).value(0).toString();
     }
 
 private Q_SLOTS:
@@ -187,15 +194,24 @@ private Q_SLOTS:
         QCOMPARE(errorOf([&] { db->EmptyTable("tblNone"); }).Number(), ErrNo::DbNoSuchTable);
         QCOMPARE(errorOf([&] { db->OpenRowsAbove("tblTest", "tst_id", 5); }).Number(), 3265);
 
-        auto rs = db->OpenTable("tblTest");
-        e = errorOf([&] { rs->Value("email"); });
+        QCOMPARE(errorOf([&] { db->NewestRow("tblNone", "test_id", {}); }).Number(),
+                 ErrNo::DbNoSuchTable);
+        QCOMPARE(errorOf([&] { db->NewestRow("tblTest", "tst_id", {}); }).Number(), 3265);
+        e = errorOf([&] { db->NewestRow("tblTest", "test_id", {"score", "email"}); });
         QCOMPARE(e.Number(), ErrNo::DbItemNotFound);
         QCOMPARE(e.Description(), "Item 'email' not found in this collection.");
+
+        auto rs = db->OpenTable("tblTest");
         rs->AddNew();
-        QCOMPARE(errorOf([&] { rs->Collect("email", "a"); }).Number(), ErrNo::DbItemNotFound);
-        QCOMPARE(errorOf([&] { rs->Fields("email").SetValue("a"); }).Number(),
-                 ErrNo::DbItemNotFound);
-        QCOMPARE(rs->Fields("SCORE").Name(), "score"); // names are not case sensitive
+        e = errorOf([&] { rs->Collect("email", "a"); });
+        QCOMPARE(e.Number(), ErrNo::DbItemNotFound);
+        QCOMPARE(e.Description(), "Item 'email' not found in this collection.");
+        rs->Collect("SCORE", 77); // names are not case sensitive
+        rs->Update();
+        QCOMPARE(Sql::Connection(file).text("SELECT group_concat(score) FROM tblTest WHERE "
+                                            "test_id > 2"),
+                 "77");
+        QCOMPARE(db->NewestRow("TBLTEST", "TEST_ID", {"Score"}), QVariantList{qint64(77)});
     }
 
     void valuesRoundTrip()
@@ -227,13 +243,12 @@ private Q_SLOTS:
             rs->AddNew();
             rs->Collect("s", row.s);
             rs->Collect("n", row.n);
-            rs->Fields("r").SetValue(row.r);
+            rs->Collect("r", row.r);
             rs->Collect("d", row.d);
             rs->Collect("dd", row.dd);
             rs->Collect("plain", row.plain);
             rs->Collect("b", row.b);
             rs->Collect("untyped", row.untyped);
-            QCOMPARE(rs->Value("s"), row.s); // the row being added
             rs->Update();
         }
 
@@ -243,28 +258,18 @@ private Q_SLOTS:
         QCOMPARE(raw.text("SELECT typeof(s) FROM t WHERE id = 3"), "null");
         QCOMPARE(raw.text("SELECT other FROM t WHERE id = 1"), "dflt"); // not assigned
 
-        auto back = db->OpenRowsAbove("t", "id");
-        back->MoveFirst();
-        for (const Row& row : rows) {
-            QVERIFY(!back->Eof());
-            const QList<QPair<QString, QVariant>> expected = {
-                {"s", row.s},   {"n", row.n},         {"r", row.r}, {"d", row.d},
-                {"dd", row.dd}, {"plain", row.plain}, {"b", row.b}, {"untyped", row.untyped}};
-            for (const auto& [column, value] : expected) {
-                const QVariant got = back->Value(column);
-                QVERIFY2(got.isValid() == value.isValid() &&
-                             (!value.isValid() || got.metaType() == value.metaType()) &&
-                             got == value,
-                         qPrintable(column + ": " + got.toString() + " / " + value.toString()));
-            }
-            back->MoveNext();
-        }
-        QVERIFY(back->Eof());
-        QCOMPARE(errorOf([&] { back->Value("s"); }).Number(), ErrNo::DbNoCurrentRecord);
-        QCOMPARE(errorOf([&] { back->MoveNext(); }).Number(), ErrNo::DbNoCurrentRecord);
+        // Every value is stored as what it is: quote() tells integers, reals,
+        // texts, blobs and Null apart.
+        QCOMPARE(Sql::Rows(file, "SELECT quote(s), quote(n), quote(r), quote(d), quote(dd), "
+                                 "quote(plain), quote(b), quote(untyped) FROM t ORDER BY id"),
+                 QStringList({"'Zoë 日本'|1099511627776|2.5|'2021-03-04 05:06:07'|NULL|"
+                              "'2021-03-04 05:06:07'|X'000102'|-7",
+                              "''|NULL|NULL|NULL|NULL|NULL|NULL|''",
+                              "NULL|0|-0.125|'1999-12-31 23:59:59'|'2000-02-29 00:00:00'|"
+                              "'not a date'|X''|3.0"}));
     }
 
-    void emptySetAndPositions()
+    void emptySetAndMembers()
     {
         const QString file = makeTests("positions.mdb", 6);
         DBEngine engine;
@@ -272,24 +277,15 @@ private Q_SLOTS:
         auto none = db->OpenRowsAbove("tblTest", "test_id", 6);
         QVERIFY(none->Eof() && none->Bof());
         QCOMPARE(none->RecordCount(), 0);
-        QCOMPARE(errorOf([&] { none->MoveFirst(); }).Number(), ErrNo::DbNoCurrentRecord);
-        QCOMPARE(errorOf([&] { none->MoveLast(); }).Number(), ErrNo::DbNoCurrentRecord);
-        QCOMPARE(errorOf([&] { none->Value("score"); }).Number(), ErrNo::DbNoCurrentRecord);
+        QVERIFY(!none->LastMemberKey().isValid());
+        QVERIFY(members(*none, "test_id").isEmpty());
 
         auto rs = db->OpenRowsAbove("tblTest", "test_id", 2);
         QVERIFY(!rs->Eof() && !rs->Bof());
-        QCOMPARE(rs->Value("test_id").toLongLong(), 3); // on the first row when opened
-        rs->MoveLast();
-        QCOMPARE(rs->Value("test_id").toLongLong(), 6);
         QCOMPARE(rs->RecordCount(), 4);
-        rs->MoveNext();
-        QVERIFY(rs->Eof() && !rs->Bof());
-        QCOMPARE(walk(*rs, "test_id"), (QList<qint64>{3, 4, 5, 6}));
-        rs->MoveFirst();
-        rs->MoveNext();
-        rs->MoveLast(); // leaves a walk half way
-        QCOMPARE(rs->Value("score").toLongLong(), 60);
-        QCOMPARE(walk(*rs, "test_id"), (QList<qint64>{3, 4, 5, 6}));
+        QCOMPARE(rs->LastMemberKey(), QVariant(qint64(6)));
+        QCOMPARE(members(*rs, "test_id"), (QStringList{"3", "4", "5", "6"}));
+        QCOMPARE(members(*rs, "score"), (QStringList{"30", "40", "50", "60"}));
     }
 
     void membershipIsFixedAndNoLockIsHeld()
@@ -298,39 +294,33 @@ private Q_SLOTS:
         DBEngine engine;
         auto db = engine.Workspaces(0).OpenDatabase(file);
         auto rs = db->OpenRowsAbove("tblTest", "test_id", 1);
-        rs->MoveFirst();
-        QCOMPARE(rs->Value("ss_no").toString(), "ss2");
 
         // Another program writes while the set is open and idle (it would get
         // SQLITE_BUSY at once if a read lock were held).
         Sql::Connection other(file);
         QCOMPARE(other.tryExec("INSERT INTO tblTest (test_id, score) VALUES (9, 90), (0, 0)"),
                  Sql::Ok);
-        // Rows this program appends to the same table while walking do not join either.
+        // Rows this program appends to the same table do not join either.
         auto writer = db->OpenTable("tblTest");
-        QList<qint64> seen;
-        for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
-            seen << rs->Value("test_id").toLongLong();
+        for (const int id : {102, 103, 104, 105}) {
             writer->AddNew();
-            writer->Collect("test_id", 100 + seen.last());
+            writer->Collect("test_id", id);
             writer->Update();
         }
-        QCOMPARE(seen, (QList<qint64>{2, 3, 4, 5}));
         QCOMPARE(rs->RecordCount(), 4);
+        QCOMPARE(members(*rs, "ss_no"), (QStringList{"ss2", "ss3", "ss4", "ss5"}));
+        QCOMPARE(members(*rs, "test_id"), (QStringList{"2", "3", "4", "5"}));
         QCOMPARE(other.tryExec("DELETE FROM tblTest WHERE test_id >= 100"), Sql::Ok);
 
-        // A member deleted by another program.
+        // A member deleted by another program is passed over, and the last
+        // member is the last one whose row is still there.
         QCOMPARE(other.tryExec("DELETE FROM tblTest WHERE test_id = 4"), Sql::Ok);
-        rs->MoveFirst();
-        rs->MoveNext();
-        QCOMPARE(rs->Value("test_id").toLongLong(), 3);
-        rs->MoveNext();
-        QCOMPARE(errorOf([&] { rs->Value("test_id"); }).Number(), ErrNo::DbRecordDeleted);
-        rs->MoveNext();
-        QCOMPARE(rs->Value("test_id").toLongLong(), 5);
-        rs->MoveLast();
-        QCOMPARE(rs->Value("test_id").toLongLong(), 5);
+        QCOMPARE(members(*rs, "test_id"), (QStringList{"2", "3", "5"}));
+        QCOMPARE(rs->LastMemberKey(), QVariant(qint64(5)));
         QCOMPARE(other.tryExec("DELETE FROM tblTest WHERE test_id = 5"), Sql::Ok);
+        QCOMPARE(members(*rs, "test_id"), (QStringList{"2", "3"}));
+        QCOMPARE(rs->LastMemberKey(), QVariant(qint64(3)));
+        QCOMPARE(rs->RecordCount(), 4);
     }
 
     // A set ordered by its id column is that column's: its rows are the rows
@@ -391,13 +381,9 @@ private Q_SLOTS:
         if (!meanwhile.isEmpty())
             Sql::Connection(file).exec(meanwhile);
 
-        QStringList walked;
-        for (set->MoveFirst(); !set->Eof(); set->MoveNext())
-            walked << set->Value("v").toString();
-        QCOMPARE(walked.join(','), expected);
-        set->MoveLast();
-        QCOMPARE(set->Value("id").toLongLong(), 20);
+        QCOMPARE(set->LastMemberKey().toLongLong(), 20);
         QCOMPARE(set->RecordCount(), 4);
+        QCOMPARE(members(*set, "v").join(','), expected);
         QVERIFY(!set->FirstKeyOutside(0, 20).isValid());
         QCOMPARE(set->FirstKeyOutside(0, 19).toLongLong(), 20);
 
@@ -418,13 +404,57 @@ private Q_SLOTS:
         DBEngine engine;
         auto db = engine.Workspaces(0).OpenDatabase(file);
         auto set = db->OpenRowsAbove("t", "id", 2);
-        QCOMPARE(walk(*set, "id").size(), 5);
-        QStringList walked;
-        for (set->MoveFirst(); !set->Eof(); set->MoveNext())
-            walked << set->Value("v").toString();
-        QCOMPARE(walked.join(','), "a,g,b,c,d");
+        QCOMPARE(set->RecordCount(), 5);
+        QCOMPARE(members(*set, "v").join(','), "a,g,b,c,d");
         QCOMPARE(set->FirstKeyOutside(0, 2147483647).toLongLong(), 3000000000);
         QCOMPARE(set->FirstKeyOutside(0, 4000000000).toString(), "abc");
+    }
+
+    // The newest row is the one with the greatest id as a number, as the last
+    // member of a set over the table would be; the order of the rows in the
+    // file does not count.
+    void newestRowHasTheGreatestId_data()
+    {
+        QTest::addColumn<QString>("schema"); // table t, with columns id and v
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("newest"); // its id and v, or empty
+        QTest::newRow("integer ids, no key") << "CREATE TABLE t (id INTEGER, v TEXT)"
+                                             << "(2, 'a'), (13, 'b'), (9, 'c')"
+                                             << "13|b";
+        QTest::newRow("text ids") << "CREATE TABLE t (id TEXT, v TEXT)"
+                                  << "('2', 'a'), ('13', 'b'), ('9', 'c')"
+                                  << "13|b";
+        QTest::newRow("untyped, a whole real") << "CREATE TABLE t (id, v)"
+                                               << "(2, 'a'), (20.0, 'b'), ('13', 'c')"
+                                               << "20|b";
+        QTest::newRow("an id that is no whole number comes last")
+            << "CREATE TABLE t (id, v)"
+            << "(2, 'a'), (12.5, 'b'), (13, 'c')"
+            << "12.5|b";
+        QTest::newRow("no rows") << "CREATE TABLE t (id INTEGER, v TEXT)"
+                                 << ""
+                                 << "";
+    }
+    void newestRowHasTheGreatestId()
+    {
+        QFETCH(QString, schema);
+        QFETCH(QString, rows);
+        QFETCH(QString, newest);
+        const QString file = path("newest.mdb");
+        QFile::remove(file);
+        {
+            Sql::Connection raw(file, Sql::Connection::Create);
+            raw.exec(schema);
+            if (!rows.isEmpty())
+                raw.exec("INSERT INTO t (id, v) VALUES " + rows);
+        }
+        DBEngine engine;
+        auto db = engine.Workspaces(0).OpenDatabase(file);
+        QStringList got;
+        for (const QVariant& value : db->NewestRow("t", "id", {"id", "v"}))
+            got << value.toString();
+        QCOMPARE(got.join('|'), newest);
+        QCOMPARE(db->OpenRowsAbove("t", "id")->LastMemberKey().toString(), got.value(0));
     }
 
     void emptyTableDeletesOnlyItsRows()
@@ -532,8 +562,6 @@ private Q_SLOTS:
         DBEngine engine;
         auto db = engine.Workspaces(0).OpenDatabase(file);
         auto rs = db->OpenRowsAbove("tblTest", "test_id");
-        rs->MoveFirst();
-        rs->MoveNext(); // a walk under way
         Transaction open(*db);
         rs->AddNew();
         rs->Collect("score", 1);
@@ -541,9 +569,12 @@ private Q_SLOTS:
         db->Close();
         QVERIFY(!db->IsOpen());
         QCOMPARE(db->Name(), file);
-        QCOMPARE(errorOf([&] { rs->Value("score"); }).Number(), ErrNo::DbObjectClosed);
-        QCOMPARE(errorOf([&] { rs->MoveNext(); }).Number(), ErrNo::DbObjectClosed);
+        QCOMPARE(errorOf([&] { rs->RecordCount(); }).Number(), ErrNo::DbObjectClosed);
+        QCOMPARE(errorOf([&] { rs->LastMemberKey(); }).Number(), ErrNo::DbObjectClosed);
+        QCOMPARE(errorOf([&] { rs->AddNew(); }).Number(), ErrNo::DbObjectClosed);
         QCOMPARE(errorOf([&] { rs->Eof(); }).Number(), ErrNo::DbObjectClosed);
+        QCOMPARE(errorOf([&] { db->NewestRow("tblTest", "test_id", {}); }).Number(),
+                 ErrNo::DbObjectClosed);
         QCOMPARE(errorOf([&] { db->EmptyTable("tblTest"); }).Number(), ErrNo::DbObjectClosed);
         QCOMPARE(errorOf([&] { db->OpenTable("tblTest"); }).Number(), ErrNo::DbObjectClosed);
 
@@ -565,7 +596,6 @@ private Q_SLOTS:
         DBEngine engine;
         auto db = engine.Workspaces(0).OpenDatabase(file);
         auto rs = db->OpenRowsAbove("tblTest", "test_id");
-        rs->MoveLast();
         rs->AddNew();
         rs->Collect("date_exam", QDateTime::currentDateTime());
         rs->Update();
@@ -574,9 +604,8 @@ private Q_SLOTS:
         // directory too once the journal is gone (synchronous EXTRA, 3). A
         // test can only read the setting back, and see that the file keeps
         // its journal mode.
-        QCOMPARE(
-            db->OpenRowsAbove("pragma_synchronous", "synchronous")->Value("synchronous").toInt(),
-            3);
+        QCOMPARE(db->NewestRow("pragma_synchronous", "synchronous", {"synchronous"}),
+                 QVariantList{qint64(3)});
         db->Close();
         Sql::Connection raw(file);
         QCOMPARE(raw.text("PRAGMA journal_mode"), journal);
@@ -625,7 +654,6 @@ private Q_SLOTS:
         auto package = engine.Workspaces(0).OpenDatabase(target);
         auto from = local->OpenRowsAbove("src", "id", 1);
         auto to = package->OpenTable("dst");
-        from->MoveLast();
 
         // Rows another program adds after the set was opened are not members.
         Sql::Connection other(source);
@@ -652,11 +680,10 @@ private Q_SLOTS:
                             "FROM (SELECT * FROM dst ORDER BY t, typeof(u))"),
                  ":text:integer|:text:real|:text:text|four:text:blob");
 
-        // The set is left at its end, and the files are free again: nothing
+        // The set keeps its members, and the files are free again: nothing
         // attached, no lock held.
-        QVERIFY(from->Eof());
-        from->MoveLast();
-        QVERIFY(!from->Eof());
+        QCOMPARE(from->RecordCount(), 4);
+        QCOMPARE(from->LastMemberKey(), QVariant(qint64(6)));
         QCOMPARE(attachedFiles(*package), "main");
         QCOMPARE(other.tryExec("BEGIN EXCLUSIVE; DELETE FROM src WHERE id = 0; COMMIT"), Sql::Ok);
         QCOMPARE(check.tryExec("BEGIN EXCLUSIVE; COMMIT"), Sql::Ok);

@@ -383,7 +383,6 @@ void TestPackaging::twoRunsOnOneDayAndTheNextStart()
     // candidates added after the second run are new.
     QVERIFY(StartWizard());
     QCOMPARE(lngCandIdEnd, 5);
-    rsNewCandidate->MoveLast();
     QCOMPARE(rsNewCandidate->RecordCount(), 2);
     QVERIFY(rsNewTest->Eof() && rsNewTest->Bof());
 }
@@ -529,9 +528,8 @@ void TestPackaging::rowsGoneAtReadyAreNotPackagedNorMarked()
     mdlGlobal::Reset();
     QVERIFY(StartWizard());
     QVERIFY(rsNewCandidate->Eof() && rsNewCandidate->Bof());
-    rsNewTest->MoveLast();
     QCOMPARE(rsNewTest->RecordCount(), 1);
-    QCOMPARE(rsNewTest->Value("test_id").toLongLong(), 60);
+    QCOMPARE(rsNewTest->LastMemberKey().toLongLong(), 60);
 }
 
 void TestPackaging::busySiteMakesBeginWait_data()

@@ -291,14 +291,15 @@ void TestStartup::selectsRowsAboveTheMarks()
             QVERIFY(set->Eof() && set->Bof());
             continue;
         }
-        // The rows just above the mark, in id order, and no others.
-        set->MoveFirst();
-        const QString id = i == 0 ? "candidate_id" : "test_id";
-        QCOMPARE(set->Value(id).toLongLong(), qint64(qMax(mark[i], 0) + 1));
-        set->MoveLast();
+        // The rows just above the mark, in id order, and no others: every id
+        // from first to last, the first one first.
+        const qint64 first = qMax(mark[i], 0) + 1;
+        const qint64 last = mark[i] < 0 ? expected[i] : mark[i] + expected[i];
         QCOMPARE(set->RecordCount(), expected[i]);
-        QCOMPARE(set->Value(id).toLongLong(),
-                 qint64(mark[i] < 0 ? expected[i] : mark[i] + expected[i]));
+        QCOMPARE(last - first + 1, qint64(expected[i]));
+        QVERIFY(!set->FirstKeyOutside(first, last).isValid());
+        QCOMPARE(set->FirstKeyOutside(first + 1, last), QVariant(first));
+        QCOMPARE(set->LastMemberKey(), QVariant(last));
     }
 }
 
@@ -404,7 +405,6 @@ void TestStartup::siteCanWriteWhileTheWizardWaits()
              Sql::Ok);
 
     // ... and the row it added is not one of the rows selected.
-    rsNewCandidate->MoveLast();
     QCOMPARE(rsNewCandidate->RecordCount(), 3);
 }
 

@@ -11,28 +11,26 @@ bool IsMissingItem(const AppError& error)
 {
     return error.Number() == ErrNo::DbItemNotFound || error.Number() == ErrNo::DbNoSuchTable;
 }
-
-bool IsEmpty(const Recordset& set)
-{
-    return set.Eof() && set.Bof();
-}
 } // namespace
 
 bool SelectNewRecords()
 {
     using namespace mdlGlobal;
     try {
-        rsTransLog =
-            dbLocal->OpenRowsAbove(QStringLiteral("tblTransactionLog"), QStringLiteral("tr_id"));
-        if (IsEmpty(*rsTransLog)) {
+        rsTransLog = dbLocal->OpenTable(QStringLiteral("tblTransactionLog"));
+        // Only the newest log row counts, even when an older one holds greater marks.
+        const QVariantList newest =
+            dbLocal->NewestRow(QStringLiteral("tblTransactionLog"), QStringLiteral("tr_id"),
+                               {QStringLiteral("test_id_end"), QStringLiteral("cand_id_end"),
+                                QStringLiteral("qtm_id_end")});
+        if (newest.isEmpty()) {
             lngTestIdEnd = -1;
             lngCandIdEnd = -1;
             lngQtmIdEnd = -1;
         } else {
-            rsTransLog->MoveLast();
-            lngTestIdEnd = CLng(rsTransLog->Value(QStringLiteral("test_id_end")));
-            lngCandIdEnd = CLng(rsTransLog->Value(QStringLiteral("cand_id_end")));
-            lngQtmIdEnd = CLng(rsTransLog->Value(QStringLiteral("qtm_id_end")));
+            lngTestIdEnd = CLng(newest[0]);
+            lngCandIdEnd = CLng(newest[1]);
+            lngQtmIdEnd = CLng(newest[2]);
         }
 
         rsNewCandidate = dbLocal->OpenRowsAbove(QStringLiteral("tblCandidate"),

@@ -59,11 +59,10 @@ ColumnCopy AsRead(const QString& column)
     return ColumnCopy{column, ColumnCopy::AsRead, column, {}};
 }
 
-std::int32_t AddCount(std::int32_t total, Recordset& set)
+std::int32_t AddCount(std::int32_t total, const Recordset& set)
 {
     if (IsEmpty(set))
         return total;
-    set.MoveLast();
     const qint64 sum = qint64(total) + set.RecordCount();
     if (sum > std::numeric_limits<std::int32_t>::max())
         throw AppError::FromNumber(ErrNo::Overflow);
