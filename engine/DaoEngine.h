@@ -85,7 +85,7 @@ struct ColumnCopy
     QVariant constant; // Constant
 };
 
-class Database : public std::enable_shared_from_this<Database>
+class Database
 {
 public:
     explicit Database(std::shared_ptr<Connection> connection);
@@ -140,9 +140,6 @@ public:
 
 private:
     friend class Transaction;
-    void BeginTrans();
-    void CommitTrans();
-
     std::shared_ptr<Connection> m_connection;
 };
 
@@ -159,7 +156,7 @@ public:
     void Commit();
 
 private:
-    Database& m_database;
+    std::shared_ptr<Connection> m_connection;
     bool m_open = true;
 };
 

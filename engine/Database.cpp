@@ -31,63 +31,37 @@ std::shared_ptr<Recordset> Database::OpenTable(const QString& table)
     return std::make_shared<Recordset>(m_connection, table, QString(), std::nullopt);
 }
 
-void Database::BeginTrans()
+namespace {
+
+// Ends the open transaction with COMMIT or ROLLBACK. Should that fail, SQLite
+// may have rolled the whole transaction back on its own; once it is over, the
+// files attached for it are let go.
+void EndTransaction(Connection& c, const QString& sql)
 {
-    Connection& c = *m_connection;
     c.ensureOpen();
-    if (c.transactionDepth != 0)
-        DaoErrors::notSupported();
-    c.exec(QStringLiteral("BEGIN"));
-    c.transactionDepth = 1;
+    if (!c.inTransaction())
+        DaoErrors::noTransaction();
+    const auto detach = qScopeGuard([&c] { c.detachOutsideTransaction(); });
+    c.exec(sql);
 }
 
-void Database::CommitTrans()
-{
-    Connection& c = *m_connection;
-    c.ensureOpen();
-    if (c.transactionDepth == 0)
-        DaoErrors::noTransaction();
-    // Should the commit fail, SQLite may have rolled the whole transaction
-    // back on its own.
-    auto afterFailure = qScopeGuard([&c] {
-        if (sqlite3_get_autocommit(c.db)) {
-            c.transactionDepth = 0;
-            c.detachOutsideTransaction();
-        }
-    });
-    c.exec(QStringLiteral("COMMIT"));
-    afterFailure.dismiss();
-    c.transactionDepth = 0;
-    c.detachOutsideTransaction();
-}
+} // namespace
 
 void Database::Rollback()
 {
-    Connection& c = *m_connection;
-    c.ensureOpen();
-    if (c.transactionDepth == 0)
-        DaoErrors::noTransaction();
-    if (sqlite3_get_autocommit(c.db)) {
-        // Already rolled back by SQLite after a failure.
-        c.transactionDepth = 0;
-        c.detachOutsideTransaction();
-        return;
-    }
-    c.exec(QStringLiteral("ROLLBACK"));
-    c.transactionDepth = 0;
-    c.detachOutsideTransaction();
+    EndTransaction(*m_connection, QStringLiteral("ROLLBACK"));
 }
 
 bool Database::InTransaction() const
 {
-    return m_connection->isOpen() && m_connection->transactionDepth > 0;
+    return m_connection->inTransaction();
 }
 
 bool Database::TryBeginWrite()
 {
     Connection& c = *m_connection;
     c.ensureOpen();
-    if (c.transactionDepth != 0)
+    if (c.inTransaction())
         DaoErrors::notSupported();
     const int rc = c.execNoWait("BEGIN IMMEDIATE");
     if ((rc & 0xff) == SQLITE_BUSY)
@@ -100,7 +74,6 @@ bool Database::TryBeginWrite()
         c.execNoWait("ROLLBACK");
         DaoErrors::fileReplaced(c.path);
     }
-    c.transactionDepth = 1;
     return true;
 }
 
@@ -108,20 +81,14 @@ bool Database::TryCommit()
 {
     Connection& c = *m_connection;
     c.ensureOpen();
-    if (c.transactionDepth != 1)
+    if (!c.inTransaction())
         DaoErrors::noTransaction();
     const int rc = c.execNoWait("COMMIT");
-    if ((rc & 0xff) == SQLITE_BUSY && !sqlite3_get_autocommit(c.db))
+    if ((rc & 0xff) == SQLITE_BUSY && c.inTransaction())
         return false;
-    if (rc != SQLITE_OK) {
-        if (sqlite3_get_autocommit(c.db)) {
-            c.transactionDepth = 0;
-            c.detachOutsideTransaction();
-        }
+    const auto detach = qScopeGuard([&c] { c.detachOutsideTransaction(); });
+    if (rc != SQLITE_OK)
         c.raise(rc);
-    }
-    c.transactionDepth = 0;
-    c.detachOutsideTransaction();
     return true;
 }
 
@@ -138,17 +105,20 @@ void Database::EmptyTable(const QString& table)
     m_connection->exec(QStringLiteral("DELETE FROM main.%1").arg(quoted(table)));
 }
 
-Transaction::Transaction(Database& database) : m_database(database)
+Transaction::Transaction(Database& database) : m_connection(database.m_connection)
 {
-    m_database.BeginTrans();
+    m_connection->ensureOpen();
+    if (m_connection->inTransaction())
+        DaoErrors::notSupported();
+    m_connection->exec(QStringLiteral("BEGIN"));
 }
 
 Transaction::~Transaction()
 {
-    if (!m_open || !m_database.InTransaction())
+    if (!m_open || !m_connection->inTransaction())
         return;
     try {
-        m_database.Rollback();
+        EndTransaction(*m_connection, QStringLiteral("ROLLBACK"));
     } catch (const AppError& error) {
         qCWarning(lcEngine, "rolling back: %s", qPrintable(error.Description()));
     }
@@ -156,7 +126,7 @@ Transaction::~Transaction()
 
 void Transaction::Commit()
 {
-    m_database.CommitTrans();
+    EndTransaction(*m_connection, QStringLiteral("COMMIT"));
     m_open = false;
 }
 

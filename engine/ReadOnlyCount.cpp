@@ -1,11 +1,10 @@
 #include "engine/ReadOnlyCount.h"
 
 #include "engine/DaoErrors.h"
+#include "engine/SqliteConnection.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 #include <sqlite3.h>
 
 namespace Dao {
@@ -26,16 +25,6 @@ int onProgress(void* context)
     auto* budget = static_cast<Budget*>(context);
     budget->left -= kStepsPerCall;
     return budget->left < 0 || (budget->cancel && budget->cancel->load()) ? 1 : 0;
-}
-
-// A URI that opens the file as one nobody changes: SQLite then takes no lock,
-// reads no journal and creates no file beside it. The path is
-// percent-encoded, so that no character of the name is taken for part of the
-// URI.
-QByteArray unchangeableUri(const QString& path)
-{
-    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    return "file://" + QUrl::toPercentEncoding(absolute, "/") + "?mode=ro&immutable=1";
 }
 
 quint32 bigEndian(const QByteArray& bytes, int at, int size)
@@ -119,48 +108,16 @@ public:
         return true;
     }
 
-    // Runs a query and returns its first row's values, with text parameters
-    // bound in order; false (and the problem) on failure.
-    bool query(const QByteArray& sql, const QList<QByteArray>& parameters, QList<QVariant>& row)
+    // Runs a query with text parameters bound in order and hands every row to
+    // each; false (and the problem) on failure.
+    template <typename Each>
+    bool rows(const QByteArray& sql, const QList<QByteArray>& parameters, Each each)
     {
-        row.clear();
         sqlite3_stmt* stmt = nullptr;
         int rc = sqlite3_prepare_v2(m_db, sql.constData(), -1, &stmt, nullptr);
         for (int i = 0; rc == SQLITE_OK && i < parameters.size(); ++i)
             rc = sqlite3_bind_text(stmt, i + 1, parameters[i].constData(),
                                    int(parameters[i].size()), SQLITE_TRANSIENT);
-        if (rc == SQLITE_OK) {
-            rc = sqlite3_step(stmt);
-            if (rc == SQLITE_ROW) {
-                for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-                    switch (sqlite3_column_type(stmt, c)) {
-                    case SQLITE_NULL:
-                        row << QVariant();
-                        break;
-                    case SQLITE_INTEGER:
-                        row << QVariant(qint64(sqlite3_column_int64(stmt, c)));
-                        break;
-                    default:
-                        row << QVariant(QString::fromUtf8(
-                            reinterpret_cast<const char*>(sqlite3_column_text(stmt, c))));
-                    }
-                }
-                rc = SQLITE_OK;
-            } else if (rc == SQLITE_DONE) {
-                rc = SQLITE_OK;
-            }
-        }
-        if (rc != SQLITE_OK)
-            m_problem = describe(rc);
-        sqlite3_finalize(stmt);
-        return rc == SQLITE_OK;
-    }
-
-    // Runs a query and hands every row to each.
-    template <typename Each> bool rows(const QByteArray& sql, Each each)
-    {
-        sqlite3_stmt* stmt = nullptr;
-        int rc = sqlite3_prepare_v2(m_db, sql.constData(), -1, &stmt, nullptr);
         while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             each(stmt);
             rc = SQLITE_OK;
@@ -171,6 +128,18 @@ public:
             m_problem = describe(rc);
         sqlite3_finalize(stmt);
         return rc == SQLITE_OK;
+    }
+
+    // The first column of the query's row as a whole number; none for Null or
+    // without a row.
+    bool number(const QByteArray& sql, const QList<QByteArray>& parameters,
+                std::optional<qint64>& value)
+    {
+        value.reset();
+        return rows(sql, parameters, [&value](sqlite3_stmt* stmt) {
+            if (sqlite3_column_type(stmt, 0) != SQLITE_NULL)
+                value = sqlite3_column_int64(stmt, 0);
+        });
     }
 
     QString problem() const { return m_problem; }
@@ -211,15 +180,15 @@ TableCounts CountRowsReadOnly(const QString& path, const QStringList& tables, qi
     if (!result.readable())
         return result;
     Reader reader(workBound, cancel);
-    QList<QVariant> row;
-    bool ok = reader.open(unchangeableUri(path));
+    std::optional<qint64> count;
+    bool ok = reader.open(ReadOnlyUri(path, true));
     for (int i = 0; ok && i < tables.size(); ++i) {
         // Only a real table counts: a view of that name is run by SQLite's
         // rules, not the package's, and may never end.
-        ok = reader.query("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
-                          "name = ?1 COLLATE NOCASE AND sql NOT LIKE 'CREATE VIRTUAL%'",
-                          {tables[i].toUtf8()}, row);
-        if (ok && row.value(0).toLongLong() != 1) {
+        ok = reader.number("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                           "name = ?1 COLLATE NOCASE AND sql NOT LIKE 'CREATE VIRTUAL%'",
+                           {tables[i].toUtf8()}, count);
+        if (ok && count != 1) {
             reader.fail(ReadProblem::NoTable, QStringLiteral("it has no table %1").arg(tables[i]));
             result.table = tables[i];
             ok = false;
@@ -227,9 +196,9 @@ TableCounts CountRowsReadOnly(const QString& path, const QStringList& tables, qi
         if (ok) {
             QString name = tables[i];
             name.replace(QLatin1Char('"'), QLatin1String("\"\""));
-            ok = reader.query("SELECT count(*) FROM main.\"" + name.toUtf8() + '"', {}, row);
+            ok = reader.number("SELECT count(*) FROM main.\"" + name.toUtf8() + '"', {}, count);
             if (ok)
-                result.counts << row.value(0).toLongLong();
+                result.counts << count.value_or(0);
         }
     }
     if (!ok) {
@@ -253,7 +222,7 @@ QList<LogMarks> ReadTransactionLog(const QString& localPath)
         reader.rows("SELECT substr(date_replication, 1, 10), CAST(cand_id_end AS INTEGER), "
                     "CAST(test_id_end AS INTEGER), CAST(qtm_id_end AS INTEGER) FROM "
                     "tblTransactionLog ORDER BY CAST(tr_id AS INTEGER)",
-                    [&](sqlite3_stmt* stmt) {
+                    {}, [&](sqlite3_stmt* stmt) {
                         LogMarks row;
                         const auto* day =
                             reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
@@ -274,15 +243,13 @@ GreatestIds GreatestLocalIds(const QString& localPath, const QString& packagePat
     if (!QFileInfo(localPath).isFile())
         DaoErrors::fileNotFound(localPath);
     Reader reader(workBound, cancel);
-    QList<QVariant> row;
-    bool ok = reader.open(QFile::encodeName(QFileInfo(localPath).absoluteFilePath())) &&
-              reader.query("ATTACH ?1 AS package", {unchangeableUri(packagePath)}, row);
+    bool ok =
+        reader.open(QFile::encodeName(QFileInfo(localPath).absoluteFilePath())) &&
+        reader.rows("ATTACH ?1 AS package", {ReadOnlyUri(packagePath, true)}, [](sqlite3_stmt*) {});
     GreatestIds ids;
     const auto greatest = [&](const QByteArray& sql, std::optional<qint64>& id) {
         if (ok)
-            ok = reader.query(sql, {}, row);
-        if (ok && !row.isEmpty() && !row.first().isNull())
-            id = row.first().toLongLong();
+            ok = reader.number(sql, {}, id);
     };
     // The package keeps every column of these as the site had it, and the
     // ids never: a row is found again by the columns it carries.

@@ -32,9 +32,15 @@ QString quoted(const QString& identifier)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+QByteArray ReadOnlyUri(const QString& path, bool unchangeable)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return "file://" + QUrl::toPercentEncoding(absolute, "/") +
+           (unchangeable ? "?mode=ro&immutable=1" : "?mode=ro");
+}
+
 std::shared_ptr<Connection> Connection::open(const QString& path, Use use)
 {
-    const bool readOnly = use == Use::ReadOnly;
     const QFileInfo info(path);
     if (!info.isFile())
         DaoErrors::fileNotFound(path);
@@ -42,40 +48,29 @@ std::shared_ptr<Connection> Connection::open(const QString& path, Use use)
     if (info.size() == 0)
         DaoErrors::notADatabase(path);
 
-    sqlite3* db = nullptr;
-    // The handle is closed again unless it is handed over.
-    auto closeOnFailure = qScopeGuard([&db, &path] { closeHandle(db, path); });
+    // Should anything below fail, the handle is closed with the connection.
+    auto connection = std::make_shared<Connection>();
+    connection->path = path;
+    connection->busyMs = busyTimeoutMs;
     // URI file names are asked for, whatever SQLite's build defaults to: the
     // files attached for a set-wise append are named by a URI. Only a name
     // that begins with "file:" is a URI, so the file itself is opened by its
     // absolute path.
-    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
+    const int flags = (use == Use::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) |
                       SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_URI;
-    int rc = sqlite3_open_v2(QFile::encodeName(info.absoluteFilePath()).constData(), &db, flags,
-                             nullptr);
+    const int rc = sqlite3_open_v2(QFile::encodeName(info.absoluteFilePath()).constData(),
+                                   &connection->db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message =
-            db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         if (!QFileInfo::exists(path))
             DaoErrors::fileNotFound(path);
-        DaoErrors::fromSqlite(rc, message, path);
+        connection->raise(rc);
     }
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, busyTimeoutMs);
+    sqlite3_extended_result_codes(connection->db, 1);
+    sqlite3_busy_timeout(connection->db, busyTimeoutMs);
 
     // Nothing is read before the first statement: read the schema now so that
     // a file in another format or a locked file fails here.
-    sqlite3_stmt* probe = nullptr;
-    rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &probe, nullptr);
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_step(probe);
-        if (rc == SQLITE_ROW)
-            rc = SQLITE_OK;
-    }
-    const QString message = QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_finalize(probe);
-    if (rc != SQLITE_OK)
-        DaoErrors::fromSqlite(rc, message, path);
+    connection->exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
 
     // In rollback-journal mode a commit ends by deleting the journal, and
     // only EXTRA also flushes the directory then: otherwise a power cut soon
@@ -84,29 +79,26 @@ std::shared_ptr<Connection> Connection::open(const QString& path, Use use)
     // journal stays in memory: nobody else opens it, and an unfinished one is
     // thrown away. The settings belong to this connection; the file is not
     // changed by them.
-    rc = sqlite3_exec(db,
-                      use == Use::Work ? "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY"
-                                       : "PRAGMA synchronous=EXTRA",
-                      nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        DaoErrors::fromSqlite(rc, QString::fromUtf8(sqlite3_errmsg(db)), path);
+    connection->exec(use == Use::Work
+                         ? QStringLiteral("PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY")
+                         : QStringLiteral("PRAGMA synchronous=EXTRA"));
 
-    auto connection = std::make_shared<Connection>();
-    connection->db = db;
-    connection->path = path;
-    connection->busyMs = busyTimeoutMs;
     struct stat st = {};
     if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
         connection->device = quint64(st.st_dev);
         connection->inode = quint64(st.st_ino);
     }
-    closeOnFailure.dismiss();
     return connection;
 }
 
 Connection::~Connection()
 {
     close();
+}
+
+bool Connection::inTransaction() const
+{
+    return db && !sqlite3_get_autocommit(db);
 }
 
 void Connection::ensureOpen() const
@@ -126,7 +118,6 @@ void Connection::close()
     // A transaction still open is rolled back.
     closeHandle(db, path);
     db = nullptr;
-    transactionDepth = 0;
     attached.clear();
     memberTable.reset();
 }
@@ -178,10 +169,7 @@ QString Connection::attachReadOnly(const QString& path)
     const auto it = attached.constFind(path);
     if (it != attached.constEnd())
         return it.value();
-    // A URI opens the file read-only; its path is percent-encoded, so that no
-    // character of the name ('?', '#', '%') is taken for part of the URI.
-    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const QByteArray uri = "file://" + QUrl::toPercentEncoding(absolute, "/") + "?mode=ro";
+    const QByteArray uri = ReadOnlyUri(path);
     QString schema = QStringLiteral("qtm_src1");
     for (int n = 2; attached.values().contains(schema); ++n)
         schema = QStringLiteral("qtm_src%1").arg(n);

@@ -22,11 +22,16 @@ class MemberTable;
 // An SQL identifier in double quotes, its own double quotes doubled.
 QString quoted(const QString& identifier);
 
+// A URI that opens the file at path read-only; an unchangeable one also tells
+// SQLite that nobody changes the file, so that it takes no lock, reads no
+// journal and creates no file beside it. The path is percent-encoded, so that
+// no character of the name ('?', '#', '%') is taken for part of the URI.
+QByteArray ReadOnlyUri(const QString& path, bool unchangeable = false);
+
 struct Connection
 {
     sqlite3* db = nullptr;
     QString path;
-    int transactionDepth = 0;
     QSet<Statement*> statements; // every live statement prepared on db
     // Other files attached read-only for a set-wise append, by path. SQLite
     // cannot detach a file read inside a transaction: they stay attached until
@@ -58,6 +63,9 @@ struct Connection
     ~Connection();
 
     bool isOpen() const { return db != nullptr; }
+    // A transaction is open (SQLite's own state: it may end one on its own
+    // after a failure).
+    bool inTransaction() const;
     // 3420 when the handle was closed.
     void ensureOpen() const;
     // Finalizes every statement and closes the handle.

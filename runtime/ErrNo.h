@@ -22,20 +22,16 @@ inline constexpr int ObjectNotSet = 91; // "Object variable or With block variab
 inline constexpr int InvalidUseOfNull = 94;
 
 // Database engine errors.
-inline constexpr int DbCannotOpen = 3024;   // file not found
-inline constexpr int DbNoSuchTable = 3078;  // no input table or query of that name
-inline constexpr int DbLocked = 3260;       // locked by another program
-inline constexpr int DbItemNotFound = 3265; // no column / item of that name
-inline constexpr int DbNotADatabase = 3343; // unrecognised database format
-inline constexpr int DbNoCurrentRecord = 3021;
+inline constexpr int DbCannotOpen = 3024;          // file not found
+inline constexpr int DbNoSuchTable = 3078;         // no input table or query of that name
+inline constexpr int DbLocked = 3260;              // locked by another program
+inline constexpr int DbItemNotFound = 3265;        // no column / item of that name
+inline constexpr int DbNotADatabase = 3343;        // unrecognised database format
 inline constexpr int DbObjectClosed = 3420;        // object invalid or no longer set
 inline constexpr int DbUpdateWithoutAddNew = 3020; // Update or assignment outside AddNew
 inline constexpr int DbNoTransaction = 3034;       // commit or rollback without BeginTrans
-inline constexpr int DbSelectInExecute = 3065;     // Execute given a select query
-inline constexpr int DbInvalidSql = 3129;    // not a statement the engine opens as a recordset
-inline constexpr int DbRecordDeleted = 3167; // a member row of a recordset was deleted
-inline constexpr int DbAlreadyExists = 3204; // compaction destination exists
-inline constexpr int DbSqliteBase = 30000;   // other SQLite failures: base + extended result code
+inline constexpr int DbAlreadyExists = 3204;       // compaction destination exists
+inline constexpr int DbSqliteBase = 30000; // other SQLite failures: base + extended result code
 // The database file was replaced by another one under its name while it was
 // open (SQLite's own "moved" code, 1032, above the base).
 inline constexpr int DbFileReplaced = DbSqliteBase + 1032;
