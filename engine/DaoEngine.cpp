@@ -73,17 +73,9 @@ void DBEngine::CompactDatabase(const QString& source, const QString& destination
         from->close();
 
         // The copy is ours: make it a rollback-journal database whatever the
-        // source used.
+        // source used (nothing changes when it is one already).
         const std::shared_ptr<Connection> to = Connection::open(destination);
-        to->exec(QStringLiteral("PRAGMA synchronous=OFF"));
-        Statement mode(to, QStringLiteral("PRAGMA journal_mode"));
-        const bool rollback =
-            mode.step() &&
-            qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode.handle(), 0)),
-                     "delete") == 0;
-        mode.reset();
-        if (!rollback)
-            to->exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        to->exec(QStringLiteral("PRAGMA synchronous=OFF; PRAGMA journal_mode=DELETE"));
         to->close();
 
         // On the device before anyone relies on it.

@@ -240,6 +240,8 @@ QVariantList Database::NewestRow(const QString& table, const QString& idColumn,
         selected << quoted(ColumnNamed(names, column));
     Statement rows(m_connection,
                    QStringLiteral("SELECT %1 FROM %2").arg(selected.join(u','), relation));
+    // The ids in the order of a set's members: whole numbers by value, any
+    // other id after them; the last one met wins.
     QVariantList newest;
     bool found = false;
     std::optional<qint64> greatest; // the newest id, when it is a whole number

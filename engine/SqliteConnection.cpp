@@ -6,24 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QUrl>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
 Q_LOGGING_CATEGORY(lcEngine, "qtm.engine", QtInfoMsg)
-
-namespace {
-
-// Closes a handle; a failure is logged, as nothing is left to do about it.
-void closeHandle(sqlite3* db, const QString& path)
-{
-    const int rc = sqlite3_close_v2(db);
-    if (rc != SQLITE_OK)
-        qCWarning(lcEngine, "closing %s: %s", qPrintable(path), sqlite3_errstr(rc));
-}
-
-} // namespace
 
 QString quoted(const QString& identifier)
 {
@@ -115,8 +102,11 @@ void Connection::close()
     for (Statement* statement : live)
         statement->finalize();
     statements.clear();
-    // A transaction still open is rolled back.
-    closeHandle(db, path);
+    // A transaction still open is rolled back; a failure is logged, as
+    // nothing is left to do about it.
+    const int rc = sqlite3_close_v2(db);
+    if (rc != SQLITE_OK)
+        qCWarning(lcEngine, "closing %s: %s", qPrintable(path), sqlite3_errstr(rc));
     db = nullptr;
     attached.clear();
     memberTable.reset();
@@ -142,25 +132,9 @@ int Connection::execNoWait(const char* sql)
 void Connection::exec(const QString& sql)
 {
     ensureOpen();
-    const QByteArray text = sql.toUtf8();
-    const char* tail = text.constData();
-    const char* end = tail + text.size();
-    while (tail < end) {
-        sqlite3_stmt* stmt = nullptr;
-        int rc = sqlite3_prepare_v2(db, tail, int(end - tail), &stmt, &tail);
-        if (rc != SQLITE_OK)
-            raise(rc);
-        if (!stmt) // only blanks or a comment left
-            continue;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        }
-        if (rc != SQLITE_DONE) {
-            const QString message = QString::fromUtf8(sqlite3_errmsg(db));
-            sqlite3_finalize(stmt);
-            raise(rc, message);
-        }
-        sqlite3_finalize(stmt);
-    }
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        raise(rc);
 }
 
 QString Connection::attachReadOnly(const QString& path)
@@ -169,23 +143,14 @@ QString Connection::attachReadOnly(const QString& path)
     const auto it = attached.constFind(path);
     if (it != attached.constEnd())
         return it.value();
-    const QByteArray uri = ReadOnlyUri(path);
     QString schema = QStringLiteral("qtm_src1");
     for (int n = 2; attached.values().contains(schema); ++n)
         schema = QStringLiteral("qtm_src%1").arg(n);
-    sqlite3_stmt* stmt = nullptr;
-    const QByteArray sql = QStringLiteral("ATTACH ?1 AS %1").arg(schema).toUtf8();
-    int rc = sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr);
-    if (rc == SQLITE_OK) {
-        sqlite3_bind_text(stmt, 1, uri.constData(), int(uri.size()), SQLITE_TRANSIENT);
-        rc = sqlite3_step(stmt);
-        if (rc == SQLITE_DONE)
-            rc = SQLITE_OK;
-    }
-    const QString message = QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_finalize(stmt);
+    // The URI is percent-encoded: it holds no quote.
+    const QByteArray sql = "ATTACH '" + ReadOnlyUri(path) + "' AS " + schema.toUtf8();
+    const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
-        DaoErrors::fromSqlite(rc, message, path);
+        DaoErrors::fromSqlite(rc, QString::fromUtf8(sqlite3_errmsg(db)), path);
     attached.insert(path, schema);
     return schema;
 }

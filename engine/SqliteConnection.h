@@ -109,7 +109,6 @@ public:
     bool step();
     // Ends the current execution (releases its locks) and clears bindings.
     void reset();
-    Connection& connection() const { return *m_connection; }
 
 private:
     friend struct Connection;
