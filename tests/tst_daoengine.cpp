@@ -214,7 +214,7 @@ private Q_SLOTS:
         QCOMPARE(db->NewestRow("TBLTEST", "TEST_ID", {"Score"}), QVariantList{qint64(77)});
     }
 
-    void valuesRoundTrip()
+    void valuesAreStoredAsGiven()
     {
         const QString file = path("values.mdb");
         QFile::remove(file);
