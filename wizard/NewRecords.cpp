@@ -18,29 +18,28 @@ bool IsEmpty(const Recordset& set)
 }
 } // namespace
 
-bool SelectNewRecords()
+bool SelectNewRecords(mdlGlobal& state)
 {
-    using namespace mdlGlobal;
     try {
-        rsTransLog =
-            dbLocal->OpenRowsAbove(QStringLiteral("tblTransactionLog"), QStringLiteral("tr_id"));
-        if (IsEmpty(*rsTransLog)) {
-            lngTestIdEnd = -1;
-            lngCandIdEnd = -1;
-            lngQtmIdEnd = -1;
+        state.rsTransLog = state.dbLocal->OpenRowsAbove(QStringLiteral("tblTransactionLog"),
+                                                        QStringLiteral("tr_id"));
+        if (IsEmpty(*state.rsTransLog)) {
+            state.lngTestIdEnd = -1;
+            state.lngCandIdEnd = -1;
+            state.lngQtmIdEnd = -1;
         } else {
-            rsTransLog->MoveLast();
-            lngTestIdEnd = CLng(rsTransLog->Value(QStringLiteral("test_id_end")));
-            lngCandIdEnd = CLng(rsTransLog->Value(QStringLiteral("cand_id_end")));
-            lngQtmIdEnd = CLng(rsTransLog->Value(QStringLiteral("qtm_id_end")));
+            state.rsTransLog->MoveLast();
+            state.lngTestIdEnd = CLng(state.rsTransLog->Value(QStringLiteral("test_id_end")));
+            state.lngCandIdEnd = CLng(state.rsTransLog->Value(QStringLiteral("cand_id_end")));
+            state.lngQtmIdEnd = CLng(state.rsTransLog->Value(QStringLiteral("qtm_id_end")));
         }
 
-        rsNewCandidate = dbLocal->OpenRowsAbove(QStringLiteral("tblCandidate"),
-                                                QStringLiteral("candidate_id"), lngCandIdEnd);
-        rsNewTest = dbLocal->OpenRowsAbove(QStringLiteral("tblTest"), QStringLiteral("test_id"),
-                                           lngTestIdEnd);
-        rsNewQtmTest = dbLocal->OpenRowsAbove(QStringLiteral("tblQtmTest"),
-                                              QStringLiteral("test_id"), lngQtmIdEnd);
+        state.rsNewCandidate = state.dbLocal->OpenRowsAbove(
+            QStringLiteral("tblCandidate"), QStringLiteral("candidate_id"), state.lngCandIdEnd);
+        state.rsNewTest = state.dbLocal->OpenRowsAbove(
+            QStringLiteral("tblTest"), QStringLiteral("test_id"), state.lngTestIdEnd);
+        state.rsNewQtmTest = state.dbLocal->OpenRowsAbove(
+            QStringLiteral("tblQtmTest"), QStringLiteral("test_id"), state.lngQtmIdEnd);
     } catch (const AppError& error) {
         if (IsMissingItem(error))
             ReportError(error, QStringLiteral("PInvalid"));
@@ -48,12 +47,12 @@ bool SelectNewRecords()
     }
 
     try {
-        const bool testEof = rsNewTest->Eof();
-        const bool testBof = rsNewTest->Bof();
-        const bool candEof = rsNewCandidate->Eof();
-        const bool candBof = rsNewCandidate->Bof();
-        const bool qtmEof = rsNewQtmTest->Eof();
-        const bool qtmBof = rsNewQtmTest->Bof();
+        const bool testEof = state.rsNewTest->Eof();
+        const bool testBof = state.rsNewTest->Bof();
+        const bool candEof = state.rsNewCandidate->Eof();
+        const bool candBof = state.rsNewCandidate->Bof();
+        const bool qtmEof = state.rsNewQtmTest->Eof();
+        const bool qtmBof = state.rsNewQtmTest->Bof();
         return !(testEof && testBof && candEof && candBof && qtmEof && qtmBof);
     } catch (const AppError& error) {
         if (IsMissingItem(error))
