@@ -833,12 +833,12 @@ void frmMain::SetProgressMin(int value)
 
 void frmMain::SetProgressValue(int value)
 {
-    // The bar takes every value but is drawn a few dozen times a second at
-    // most (a visible bar draws itself at once when its new value shows), so
-    // that a long copy does not look frozen and a short one is not slowed
-    // down; no input is processed here. The last value is always drawn.
-    if (!m_sinceRepaint.isValid() || m_sinceRepaint.elapsed() >= 40 ||
-        value >= prgProgress->maximum()) {
+    // The bar takes every value but is drawn at once a few dozen times a
+    // second at most (a visible bar draws itself when its new value shows),
+    // so that a long copy does not look frozen and a short one is not slowed
+    // down; no input is processed here. A value not drawn at once is drawn
+    // when the window next paints, at the latest when the run is over.
+    if (!m_sinceRepaint.isValid() || m_sinceRepaint.elapsed() >= 40) {
         prgProgress->setValue(value);
         m_sinceRepaint.restart();
         return;
