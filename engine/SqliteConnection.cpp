@@ -23,12 +23,11 @@ void closeHandle(sqlite3* db, const QString& path)
         qCWarning(lcEngine, "closing %s: %s", qPrintable(path), sqlite3_errstr(rc));
 }
 
-// Code elsewhere in the process (the window's drawing, some of the C
-// library's copy routines) can leave the upper halves of the AVX registers
-// in use. Until they are cleared, every SSE instruction pays for merging
-// them: SQLite's number parsing and its copies of rows then run half as fast
-// again. Clearing them costs one instruction, so it is done before every
-// step.
+// Code elsewhere in the process can leave the upper halves of the AVX
+// registers in use (it was seen once the window had been drawn). Until they
+// are cleared, SSE instructions pay for merging them: SQLite's number
+// parsing and its copies of rows then took half as long again. Clearing them
+// costs one instruction, so it is done before every step.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 __attribute__((target("avx"))) void zeroUpperHalves()
 {
