@@ -23,6 +23,27 @@ void closeHandle(sqlite3* db, const QString& path)
         qCWarning(lcEngine, "closing %s: %s", qPrintable(path), sqlite3_errstr(rc));
 }
 
+// Code elsewhere in the process can leave the upper halves of the AVX
+// registers in use (it was seen once the window had been drawn). Until they
+// are cleared, SSE instructions pay for merging them: SQLite's number
+// parsing and its copies of rows then took half as long again. Clearing them
+// costs one instruction, so it is done before every step.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx"))) void zeroUpperHalves()
+{
+    __builtin_ia32_vzeroupper();
+}
+
+void clearVectorUpperState()
+{
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx)
+        zeroUpperHalves();
+}
+#else
+void clearVectorUpperState() {}
+#endif
+
 } // namespace
 
 QString quoted(const QString& identifier)
@@ -273,7 +294,9 @@ sqlite3_stmt* Statement::handle() const
 
 bool Statement::step()
 {
-    const int rc = sqlite3_step(handle());
+    sqlite3_stmt* stmt = handle();
+    clearVectorUpperState();
+    const int rc = sqlite3_step(stmt);
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE)

@@ -818,6 +818,9 @@ void frmMain::ShowPathName()
 void frmMain::SetProgressVisible(bool visible)
 {
     prgProgress->setVisible(visible);
+    // It has just been drawn.
+    if (visible)
+        m_sinceRepaint.restart();
 }
 void frmMain::SetProgressMax(int value)
 {
@@ -830,15 +833,19 @@ void frmMain::SetProgressMin(int value)
 
 void frmMain::SetProgressValue(int value)
 {
-    // The bar is brought up to date and drawn a few dozen times a second at
-    // most, so that a long copy does not look frozen and a short one is not
-    // slowed down; no input is processed here. The last value always shows.
-    if (m_sinceRepaint.isValid() && m_sinceRepaint.elapsed() < 40 && value < prgProgress->maximum())
+    // The bar takes every value but is drawn at once a few dozen times a
+    // second at most (a visible bar draws itself when its new value shows),
+    // so that a long copy does not look frozen and a short one is not slowed
+    // down; no input is processed here. A value not drawn at once is drawn
+    // when the window next paints, at the latest when the run is over.
+    if (!m_sinceRepaint.isValid() || m_sinceRepaint.elapsed() >= 40) {
+        prgProgress->setValue(value);
+        m_sinceRepaint.restart();
         return;
+    }
+    prgProgress->setUpdatesEnabled(false);
     prgProgress->setValue(value);
-    if (prgProgress->isVisible())
-        prgProgress->repaint();
-    m_sinceRepaint.restart();
+    prgProgress->setUpdatesEnabled(true);
 }
 
 void frmMain::ShowWaitingForSite(bool waiting)
