@@ -47,6 +47,17 @@ bool KeyIndexed(const std::shared_ptr<Connection>& connection, const QString& sc
 {
     if (source.keyColumn.isEmpty())
         return true; // no members to look up
+    // The usual id column, an INTEGER PRIMARY KEY, is the table's rowid: no
+    // query needed. (Should it be a later column of a composite key, the
+    // rows and their order are the same; only the search is slower.)
+    const char* type = nullptr;
+    int primaryKey = 0;
+    if (sqlite3_table_column_metadata(connection->db, schema.toUtf8().constData(),
+                                      source.table.toUtf8().constData(),
+                                      source.keyColumn.toUtf8().constData(), &type, nullptr,
+                                      nullptr, &primaryKey, nullptr) == SQLITE_OK &&
+        primaryKey && type && qstricmp(type, "INTEGER") == 0)
+        return true;
     Statement primary(connection,
                       QStringLiteral("SELECT 1 FROM pragma_table_info(?1, ?2) WHERE pk = 1 AND "
                                      "name = ?3 COLLATE NOCASE"));

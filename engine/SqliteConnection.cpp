@@ -12,6 +12,31 @@
 
 Q_LOGGING_CATEGORY(lcEngine, "qtm.engine", QtInfoMsg)
 
+namespace {
+
+// Code elsewhere in the process can leave the upper halves of the AVX
+// registers in use (it was seen once the window had been drawn). Until they
+// are cleared, SSE instructions pay for merging them: SQLite's number
+// parsing and its copies of rows then took half as long again. Clearing them
+// costs one instruction, so it is done before every step.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx"))) void zeroUpperHalves()
+{
+    __builtin_ia32_vzeroupper();
+}
+
+void clearVectorUpperState()
+{
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx)
+        zeroUpperHalves();
+}
+#else
+void clearVectorUpperState() {}
+#endif
+
+} // namespace
+
 QString quoted(const QString& identifier)
 {
     QString text = identifier;
@@ -222,7 +247,9 @@ sqlite3_stmt* Statement::handle() const
 
 bool Statement::step()
 {
-    const int rc = sqlite3_step(handle());
+    sqlite3_stmt* stmt = handle();
+    clearVectorUpperState();
+    const int rc = sqlite3_step(stmt);
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE)

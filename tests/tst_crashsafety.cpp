@@ -18,8 +18,6 @@
 #include <functional>
 #include <memory>
 
-using namespace mdlGlobal;
-
 namespace {
 
 // Rows already packaged by an earlier run (the marks of the site's log row)
@@ -204,9 +202,8 @@ void TestCrashSafety::completedRunIsWholeAndNothingIsLeft()
     checkNothingLost(outcome);
     QCOMPARE(Sql::Count(m_site->localDb(), "tblTransactionLog"), m_logRows + 1);
     // The next start finds nothing new.
-    Reset();
-    QVERIFY(!StartWizard());
-    Reset();
+    mdlGlobal state;
+    QVERIFY(!StartWizard(state));
 }
 
 void TestCrashSafety::cleanupTestCase()
@@ -214,7 +211,6 @@ void TestCrashSafety::cleanupTestCase()
     qInfo("after the kills: %d logged and complete, %d unlogged and empty, %d unlogged but "
           "complete, %d before any package; %d hot journals rolled back",
           m_logged, m_emptyPackages, m_fullPackagesUnlogged, m_noPackage, m_hotJournals);
-    Reset();
     m_site.reset();
     m_env.reset();
 }
@@ -223,7 +219,6 @@ void TestCrashSafety::cleanupTestCase()
 // the template, no package in the Repository and nothing left in temp.
 void TestCrashSafety::restoreSite()
 {
-    Reset();
     const QString dir = m_site->dir();
     for (const QString& name :
          {QStringLiteral("dbLocal.mdb"), QStringLiteral("dbLocal.mdb-journal"),
@@ -328,20 +323,19 @@ void TestCrashSafety::checkNothingLost(const Outcome& outcome)
     }
 
     // The next start selects the same rows again.
-    Reset();
-    QVERIFY(StartWizard());
-    QCOMPARE(lngCandIdEnd, kCandMark);
-    QCOMPARE(lngTestIdEnd, kTestMark);
-    QCOMPARE(lngQtmIdEnd, kQtmMark);
-    QCOMPARE(qint64(rsNewCandidate->RecordCount()), qint64(m_candidateSsNos.size()));
-    QCOMPARE(qint64(rsNewTest->RecordCount()) + rsNewQtmTest->RecordCount(),
+    mdlGlobal state;
+    QVERIFY(StartWizard(state));
+    QCOMPARE(state.lngCandIdEnd, kCandMark);
+    QCOMPARE(state.lngTestIdEnd, kTestMark);
+    QCOMPARE(state.lngQtmIdEnd, kQtmMark);
+    QCOMPARE(qint64(state.rsNewCandidate->RecordCount()), qint64(m_candidateSsNos.size()));
+    QCOMPARE(qint64(state.rsNewTest->RecordCount()) + state.rsNewQtmTest->RecordCount(),
              qint64(m_testSsNos.size()));
     QCOMPARE(QStringLiteral("%1|%2|%3")
-                 .arg(rsNewCandidate->LastMemberKey().toLongLong())
-                 .arg(rsNewTest->LastMemberKey().toLongLong())
-                 .arg(rsNewQtmTest->LastMemberKey().toLongLong()),
+                 .arg(state.rsNewCandidate->LastMemberKey().toLongLong())
+                 .arg(state.rsNewTest->LastMemberKey().toLongLong())
+                 .arg(state.rsNewQtmTest->LastMemberKey().toLongLong()),
              m_marks);
-    Reset();
 }
 
 QTEST_GUILESS_MAIN(TestCrashSafety)

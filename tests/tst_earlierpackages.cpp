@@ -148,10 +148,11 @@ void TestEarlierPackages::onlyPackagesAreListed()
 void TestEarlierPackages::repositoryOfTheSiteFoundAtStart()
 {
     TestEnv env;
-    QVERIFY(mdlDatabase::RepositoryDirectory().isEmpty());
+    mdlGlobal state;
+    QVERIFY(mdlDatabase::RepositoryDirectory(state).isEmpty());
     SiteFixture site(env);
-    mdlGlobal::strLocalPath = site.localDb();
-    QCOMPARE(mdlDatabase::RepositoryDirectory(), site.repository() + "/");
+    state.strLocalPath = site.localDb();
+    QCOMPARE(mdlDatabase::RepositoryDirectory(state), site.repository() + "/");
 }
 
 // The day and the order come from the name, whatever the files' times say

@@ -62,7 +62,7 @@ struct EarlierWindow
     }
     void open()
     {
-        form = std::make_unique<frmEarlierPackages>(site.repository() + "/");
+        form = std::make_unique<frmEarlierPackages>(site.repository() + "/", QString());
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         // Every package listed and read.
@@ -349,7 +349,7 @@ void TestEarlierWindow::endlessViewAndClosingWhileReading()
                                  .arg(QChar(u'a' + i % 26));
         QCOMPARE(::link(one.constData(), QFile::encodeName(repo + name).constData()), 0);
     }
-    w.form = std::make_unique<frmEarlierPackages>(repo + "/");
+    w.form = std::make_unique<frmEarlierPackages>(repo + "/", QString());
     w.form->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
     QTRY_VERIFY(w.list()->topLevelItemCount() > 0);

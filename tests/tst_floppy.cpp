@@ -156,7 +156,7 @@ void TestFloppy::copySucceeds()
     FileSystem::setReadBackHook(
         [&](const QString& path) { whileWritten = QFileInfo(path).permissions(); });
     p.copy("A");
-    QCOMPARE(FileHash(p.onFloppy()), FileHash(mdlGlobal::strPackagePath));
+    QCOMPARE(FileHash(p.onFloppy()), FileHash(p.form->state().strPackagePath));
     QCOMPARE(p.label("lblRec")->text(), "The package was successfully copied to the floppy disk.\n"
                                         "Click 'Exit' to quit application.");
     QCOMPARE(Ole(p.label("lblRec")), 0xFF0000u);
@@ -167,7 +167,7 @@ void TestFloppy::copySucceeds()
     QCOMPARE(p.button("cmdQuit")->text(), QString("&Exit"));
     QVERIFY(MessageBox::history().isEmpty());
     // The archive keeps its copy.
-    QVERIFY(QFile::exists(mdlGlobal::strPackagePath));
+    QVERIFY(QFile::exists(p.form->state().strPackagePath));
     // Personal data: the copy on the medium is the owner's alone, as the
     // archive's is, where the medium keeps permissions.
     const QFile::Permissions ownerOnly =
@@ -267,7 +267,7 @@ void TestFloppy::fullMediumLeavesNoFile()
     if (!medium.ok())
         QSKIP(qPrintable("a full medium is a small tmpfs, which cannot be mounted here: " +
                          medium.error()));
-    QVERIFY(QFileInfo(mdlGlobal::strPackagePath).size() > 16 * 1024);
+    QVERIFY(QFileInfo(p.form->state().strPackagePath).size() > 16 * 1024);
     p.copy("A");
     QCOMPARE(MessageBox::history().size(), 1);
     QCOMPARE(MessageBox::history().first().text,
@@ -305,7 +305,7 @@ void TestFloppy::copyThatDoesNotReadBackIsRemoved()
     FileSystem::setReadBackHook({});
     p.copy("A");
     QCOMPARE(p.form->CurrentStep(), frmMain::Step::Copied);
-    QCOMPARE(FileHash(p.onFloppy()), FileHash(mdlGlobal::strPackagePath));
+    QCOMPARE(FileHash(p.onFloppy()), FileHash(p.form->state().strPackagePath));
 }
 
 void TestFloppy::copyMessages_data()
@@ -361,7 +361,7 @@ void TestFloppy::copyMessages()
 void TestFloppy::copyProcedureTakesItsArguments()
 {
     // The procedure copies whatever file it is given, under the name and onto
-    // the drive it is given, whatever the packaging run left in the globals.
+    // the drive it is given: it knows nothing of a packaging run.
     TestEnv env;
     const QString driveB = env.path("floppy-b");
     QDir().mkpath(driveB);
@@ -372,18 +372,16 @@ void TestFloppy::copyProcedureTakesItsArguments()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(5000, 'x'));
     file.close();
-    mdlGlobal::strPackagePath = env.path("not-this-one.mdb");
-    mdlGlobal::strPackageName = "NotThisName.mdb";
 
     const FloppyCopy::CopyOutcome outcome =
-        FloppyCopy::CopyToFloppy(earlier, "November302026c.mdb", "B");
+        FloppyCopy::CopyToFloppy(earlier, "November302026c.mdb", "B", QString());
     QCOMPARE(int(outcome.result), int(FloppyCopy::CopyResult::Copied));
     QCOMPARE(FileHash(driveB + "/November302026c.mdb"), FileHash(earlier));
     QCOMPARE(QDir(driveB).entryList(QDir::Files),
              (QStringList{"November302026c.mdb", "November302026c.mdb.sha256"}));
 
     const FloppyCopy::CopyOutcome missing =
-        FloppyCopy::CopyToFloppy(env.path("gone.mdb"), "gone.mdb", "B");
+        FloppyCopy::CopyToFloppy(env.path("gone.mdb"), "gone.mdb", "B", QString());
     QCOMPARE(int(missing.result), int(FloppyCopy::CopyResult::DriveError));
     QCOMPARE(missing.errorNumber, int(ErrNo::FileNotFound));
     Drives::setFstabPath(QString());
@@ -400,7 +398,7 @@ void TestFloppy::retryAfterAFailureReplacesThePartialFile()
     QCOMPARE(p.label("lblCopyMsg")->text(), QString("Floppy Drive Error ..."));
     p.copy("A");
     QCOMPARE(p.button("cmdQuit")->text(), QString("&Exit"));
-    QCOMPARE(FileHash(p.onFloppy()), FileHash(mdlGlobal::strPackagePath));
+    QCOMPARE(FileHash(p.onFloppy()), FileHash(p.form->state().strPackagePath));
 }
 
 void TestFloppy::checksumFailureLeavesNothing_data()
@@ -486,14 +484,14 @@ void TestFloppy::encryptedForTheOffice()
     QCOMPARE(p.onMedium(),
              (QStringList{"December052026a.mdb.gpg", "December052026a.mdb.gpg.sha256"}));
     QVERIFY(ChecksumVerifies(p.driveA, "December052026a.mdb.gpg.sha256"));
-    const QByteArray package = ReadTestFile(mdlGlobal::strPackagePath);
+    const QByteArray package = ReadTestFile(p.form->state().strPackagePath);
     QVERIFY(!ReadTestFile(p.onFloppy() + ".gpg").contains("SQLite format 3"));
     bool ok = false;
     QCOMPARE(KeyFiles().office.decrypt(p.onFloppy() + ".gpg", &ok), package);
     QVERIFY2(ok, qPrintable(KeyFiles().office.lastError()));
     QCOMPARE(QFileInfo(p.onFloppy() + ".gpg").permissions(), kOwnerOnly);
     // The archive keeps the plain package, owner-only; temp/ keeps nothing.
-    QCOMPARE(QFileInfo(mdlGlobal::strPackagePath).permissions(), kOwnerOnly);
+    QCOMPARE(QFileInfo(p.form->state().strPackagePath).permissions(), kOwnerOnly);
     QVERIFY(p.workFiles().isEmpty());
 }
 
@@ -620,7 +618,7 @@ void TestFloppy::encryptedSizeDecidesTheFloppy()
                 EncryptTo(KeyFiles().path("office.asc"));
         },
         [](FloppyPanel& panel) { panel.site->growTemplate(1400001); });
-    QCOMPARE(QFileInfo(mdlGlobal::strPackagePath).size(), 1400001);
+    QCOMPARE(QFileInfo(p.form->state().strPackagePath).size(), 1400001);
     QVERIFY(p.workFiles().isEmpty());
     if (!encrypted) {
         QCOMPARE(p.form->CurrentStep(), frmMain::Step::TooLarge);
@@ -632,7 +630,7 @@ void TestFloppy::encryptedSizeDecidesTheFloppy()
     QVERIFY(QFileInfo(p.onFloppy() + ".gpg").size() < 1400000 / 10);
     bool ok = false;
     QCOMPARE(KeyFiles().office.decrypt(p.onFloppy() + ".gpg", &ok),
-             ReadTestFile(mdlGlobal::strPackagePath));
+             ReadTestFile(p.form->state().strPackagePath));
 }
 
 void TestFloppy::cleanupTestCase()
@@ -735,7 +733,7 @@ void TestFloppy::removableMediumIsEjectedAfterTheCopy()
                             "Click 'Exit' to quit application.";
     if (drive == "directory") {
         // A directory is never unmounted, nor is any medium touched.
-        QCOMPARE(FileHash(p.onFloppy()), FileHash(mdlGlobal::strPackagePath));
+        QCOMPARE(FileHash(p.onFloppy()), FileHash(p.form->state().strPackagePath));
         QCOMPARE(media.mounted, QStringList());
         QCOMPARE(p.label("lblRec")->text(), success);
         return;
@@ -743,7 +741,7 @@ void TestFloppy::removableMediumIsEjectedAfterTheCopy()
     // Mounted for the copy, copied there alone, then unmounted.
     QCOMPARE(media.mounted, QStringList{"/dev/sdb1"});
     QCOMPARE(FileHash(p.env.path("media/QTMSTICK/December052026a.mdb")),
-             FileHash(mdlGlobal::strPackagePath));
+             FileHash(p.form->state().strPackagePath));
     QVERIFY(!QFile::exists(p.onFloppy()));
     QCOMPARE(p.label("lblRec")->text(), success + "\n" + removal);
 }

@@ -7,6 +7,7 @@
 #include "platform/FileReplace.h"
 #include "platform/FileSystem.h"
 #include "runtime/AppError.h"
+#include "wizard/mdlGlobal.h"
 
 #include <QDir>
 #include <QtTest>
@@ -153,7 +154,10 @@ void TestFlush::startUpStopsAtAFailedFlush()
     TestEnv env;
     SiteFixture site(env, SiteFixture::smallSite());
     FailFlush(step, which, EIO);
-    QVERIFY(EndsProcess([] { StartWizard(); }));
+    QVERIFY(EndsProcess([] {
+        mdlGlobal state;
+        StartWizard(state);
+    }));
     QVERIFY(LastMessage().startsWith("An error has occurred."));
     QVERIFY(LastMessage().endsWith(" 57  Device I/O error"));
     // The template's path holds a whole template, the old one or the new.

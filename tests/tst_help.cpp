@@ -43,12 +43,7 @@ class TestHelp : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { mdlHelp::Reset(); }
-    void cleanup()
-    {
-        mdlHelp::Reset();
-        DeletePending();
-    }
+    void cleanup() { DeletePending(); }
 
     void helpFilePath_data();
     void helpFilePath();
@@ -87,40 +82,42 @@ void TestHelp::helpFilePath()
 
 void TestHelp::setHelpFileKeepsOwnerAndPath()
 {
+    mdlHelp help;
     QWidget owner;
-    mdlHelp::SetHelpFile(&owner);
-    QCOMPARE(mdlHelp::Owner(), &owner);
-    QCOMPARE(mdlHelp::HelpFile(), QCoreApplication::applicationDirPath() + "/ZVKDb.hlp");
+    help.SetHelpFile(&owner);
+    QCOMPARE(help.Owner(), &owner);
+    QCOMPARE(help.HelpFile(), QCoreApplication::applicationDirPath() + "/ZVKDb.hlp");
 
-    mdlHelp::SetHelpFile(&owner, "/srv/program");
-    QCOMPARE(mdlHelp::HelpFile(), QString("/srv/program/ZVKDb.hlp"));
-    QVERIFY(mdlHelp::Viewer() == nullptr); // setting the file opens nothing
+    help.SetHelpFile(&owner, "/srv/program");
+    QCOMPARE(help.HelpFile(), QString("/srv/program/ZVKDb.hlp"));
+    QVERIFY(help.Viewer() == nullptr); // setting the file opens nothing
 }
 
 void TestHelp::openedTwiceThenQuitOnce()
 {
+    mdlHelp help;
     TestEnv env;
     WriteFile(env.path("ZVKDb.hlp"), HelpPage("Welcome"));
     QWidget owner;
-    mdlHelp::SetHelpFile(&owner, env.root());
+    help.SetHelpFile(&owner, env.root());
 
-    mdlHelp::ShowHelpContents();
-    QPointer<HelpViewer> first = mdlHelp::Viewer();
+    help.ShowHelpContents();
+    QPointer<HelpViewer> first = help.Viewer();
     QVERIFY(first);
     first->hide(); // the operator closed the help window
-    mdlHelp::ShowHelpContents();
+    help.ShowHelpContents();
 
-    QCOMPARE(mdlHelp::Viewer(), first.data());
+    QCOMPARE(help.Viewer(), first.data());
     QCOMPARE(owner.findChildren<HelpViewer*>().size(), 1);
     QCOMPARE(first->parentWidget(), &owner);
     QVERIFY(first->isWindow());
     QVERIFY(first->isVisible());
     QCOMPARE(first->TimesShown(), 2);
-    QCOMPARE(mdlHelp::ContentsRequests(), 2);
+    QCOMPARE(help.ContentsRequests(), 2);
 
-    mdlHelp::QuitHelp();
-    QCOMPARE(mdlHelp::QuitRequests(), 1);
-    QVERIFY(mdlHelp::Viewer() == nullptr);
+    help.QuitHelp();
+    QCOMPARE(help.QuitRequests(), 1);
+    QVERIFY(help.Viewer() == nullptr);
     QVERIFY(!first->isVisible());
     DeletePending();
     QVERIFY(first.isNull());
@@ -129,30 +126,32 @@ void TestHelp::openedTwiceThenQuitOnce()
 
 void TestHelp::quitWithoutHelpIsHarmless()
 {
+    mdlHelp help;
     QWidget owner;
-    mdlHelp::SetHelpFile(&owner, "/nowhere");
-    mdlHelp::QuitHelp();
+    help.SetHelpFile(&owner, "/nowhere");
+    help.QuitHelp();
     DeletePending();
-    QCOMPARE(mdlHelp::QuitRequests(), 1);
-    QCOMPARE(mdlHelp::ContentsRequests(), 0);
-    QVERIFY(mdlHelp::Viewer() == nullptr);
+    QCOMPARE(help.QuitRequests(), 1);
+    QCOMPARE(help.ContentsRequests(), 0);
+    QVERIFY(help.Viewer() == nullptr);
     QVERIFY(owner.findChildren<HelpViewer*>().isEmpty());
 
     // Help still opens afterwards.
-    mdlHelp::ShowHelpContents();
-    QVERIFY(mdlHelp::Viewer() != nullptr);
+    help.ShowHelpContents();
+    QVERIFY(help.Viewer() != nullptr);
 }
 
 void TestHelp::showsTheContentsPage()
 {
+    mdlHelp help;
     TestEnv env;
     const QString file = env.path("ZVKDb.hlp");
     WriteFile(file, HelpPage("Welcome to the wizard"));
     QWidget owner;
-    mdlHelp::SetHelpFile(&owner, env.root());
+    help.SetHelpFile(&owner, env.root());
 
-    mdlHelp::ShowHelpContents();
-    HelpViewer* viewer = mdlHelp::Viewer();
+    help.ShowHelpContents();
+    HelpViewer* viewer = help.Viewer();
     QVERIFY(viewer->FileFound());
     QCOMPARE(viewer->windowTitle(), QString("Fixture Help"));
     QVERIFY(viewer->Browser()->toPlainText().startsWith("Welcome to the wizard"));
@@ -162,19 +161,20 @@ void TestHelp::showsTheContentsPage()
     viewer->Browser()->scrollToAnchor("end");
     QVERIFY(viewer->Browser()->verticalScrollBar()->value() > 0);
     WriteFile(file, HelpPage("Revised contents"));
-    mdlHelp::ShowHelpContents();
+    help.ShowHelpContents();
     QCOMPARE(viewer->Browser()->verticalScrollBar()->value(), 0);
     QVERIFY(viewer->Browser()->toPlainText().startsWith("Revised contents"));
 }
 
 void TestHelp::missingFileIsExplained()
 {
+    mdlHelp help;
     TestEnv env;
     QWidget owner;
-    mdlHelp::SetHelpFile(&owner, env.path("gone"));
-    mdlHelp::ShowHelpContents();
+    help.SetHelpFile(&owner, env.path("gone"));
+    help.ShowHelpContents();
 
-    HelpViewer* viewer = mdlHelp::Viewer();
+    HelpViewer* viewer = help.Viewer();
     QVERIFY(viewer->isVisible());
     QVERIFY(!viewer->FileFound());
     const QString text = viewer->Browser()->toPlainText();
@@ -183,33 +183,35 @@ void TestHelp::missingFileIsExplained()
     // Once the file is there, the same window shows it.
     QDir().mkpath(env.path("gone"));
     WriteFile(env.path("gone/ZVKDb.hlp"), HelpPage("Now present"));
-    mdlHelp::ShowHelpContents();
-    QCOMPARE(mdlHelp::Viewer(), viewer);
+    help.ShowHelpContents();
+    QCOMPARE(help.Viewer(), viewer);
     QVERIFY(viewer->Browser()->toPlainText().startsWith("Now present"));
 }
 
 void TestHelp::goesAwayWithItsOwner()
 {
+    mdlHelp help;
     auto* owner = new QWidget;
-    mdlHelp::SetHelpFile(owner, "/nowhere");
-    mdlHelp::ShowHelpContents();
-    QPointer<HelpViewer> viewer = mdlHelp::Viewer();
+    help.SetHelpFile(owner, "/nowhere");
+    help.ShowHelpContents();
+    QPointer<HelpViewer> viewer = help.Viewer();
     QVERIFY(viewer);
     delete owner;
     QVERIFY(viewer.isNull());
-    QVERIFY(mdlHelp::Viewer() == nullptr);
-    mdlHelp::QuitHelp(); // the close guard's request after the window went away
-    QCOMPARE(mdlHelp::QuitRequests(), 1);
+    QVERIFY(help.Viewer() == nullptr);
+    help.QuitHelp(); // the close guard's request after the window went away
+    QCOMPARE(help.QuitRequests(), 1);
 }
 
 void TestHelp::escClosesAndTheTextHasAName()
 {
+    mdlHelp help;
     TestEnv env;
     WriteFile(env.path("ZVKDb.hlp"), HelpPage("Welcome to the wizard"));
     QWidget owner;
-    mdlHelp::SetHelpFile(&owner, env.root());
-    mdlHelp::ShowHelpContents();
-    HelpViewer* viewer = mdlHelp::Viewer();
+    help.SetHelpFile(&owner, env.root());
+    help.ShowHelpContents();
+    HelpViewer* viewer = help.Viewer();
     QCOMPARE(UnnamedControls(viewer), QStringList());
     QVERIFY(!viewer->Browser()->accessibleName().isEmpty());
 
@@ -219,8 +221,8 @@ void TestHelp::escClosesAndTheTextHasAName()
     QVERIFY(!viewer->isVisible());
 
     // The next request shows it again, on its contents page.
-    mdlHelp::ShowHelpContents();
-    QCOMPARE(mdlHelp::Viewer(), viewer);
+    help.ShowHelpContents();
+    QCOMPARE(help.Viewer(), viewer);
     QVERIFY(viewer->isVisible());
     QVERIFY(viewer->Browser()->toPlainText().startsWith("Welcome to the wizard"));
 }

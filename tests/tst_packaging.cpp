@@ -20,10 +20,9 @@
 #include <QTimer>
 #include <QtTest>
 #include <cstdio>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
-
-using namespace mdlGlobal;
 
 namespace {
 void Touch(const QString& path)
@@ -88,18 +87,19 @@ void TestPackaging::copiesThreeTwoOne()
     TestEnv env;
     FixClockOnPackagingDay();
     SiteFixture site(env, SiteFixture::smallSite(3, 2, 1));
-    QVERIFY(StartWizard());
+    mdlGlobal state;
+    QVERIFY(StartWizard(state));
     FakeProgressView progress;
-    QCOMPARE(mdlDatabase::CopyNewRecords(progress), 6);
+    QCOMPARE(mdlDatabase::CopyNewRecords(state, progress), 6);
     QVERIFY(progress.visible);
     QCOMPARE(progress.min, 0);
     QCOMPARE(progress.max, 6);
     QCOMPARE(progress.value, 6);
 
     const QString package = site.repository() + "/December052026a.mdb";
-    QCOMPARE(strPackagePath, package);
-    QCOMPARE(strPackageName, QString("December052026a.mdb"));
-    dbDistribute->Close();
+    QCOMPARE(state.strPackagePath, package);
+    QCOMPARE(state.strPackageName, QString("December052026a.mdb"));
+    state.dbDistribute->Close();
 
     // Candidates in id order, every column as in the local table but Nulls
     // of the second group turned into empty texts.
@@ -141,10 +141,11 @@ void TestPackaging::nullsOnBothSidesOfTheColumnSplit()
                               "(1, '111-22-3333', 'Ann')");
     Sql::Exec(site.localDb(),
               "INSERT INTO tblQtmTest (test_id, ss_no, Type) VALUES (1, '111-22-3333', NULL)");
-    QVERIFY(StartWizard());
+    mdlGlobal state;
+    QVERIFY(StartWizard(state));
     FakeProgressView progress;
-    QCOMPARE(mdlDatabase::CopyNewRecords(progress), 2);
-    dbDistribute->Close();
+    QCOMPARE(mdlDatabase::CopyNewRecords(state, progress), 2);
+    state.dbDistribute->Close();
 
     const QString package = site.repository() + "/December052026a.mdb";
     QCOMPARE(Sql::Rows(package, "SELECT " + kCandidateColumns + " FROM tblCandidate"),
@@ -164,10 +165,11 @@ void TestPackaging::onlyQtmTestsNew()
     SiteMaker::Options options = SiteFixture::smallSite(4, 4, 6);
     options.logRows.append({QDateTime(QDate(2026, 12, 1), QTime(8, 0)), 4, 4, 2});
     SiteFixture site(env, options);
-    QVERIFY(StartWizard());
+    mdlGlobal state;
+    QVERIFY(StartWizard(state));
     FakeProgressView progress;
-    QCOMPARE(mdlDatabase::CopyNewRecords(progress), 4);
-    dbDistribute->Close();
+    QCOMPARE(mdlDatabase::CopyNewRecords(state, progress), 4);
+    state.dbDistribute->Close();
     const QString package = site.repository() + "/December052026a.mdb";
     QCOMPARE(Sql::Count(package, "tblCandidate"), 0);
     QCOMPARE(Sql::Count(package, "tblTest"), 4);
@@ -195,13 +197,14 @@ void TestPackaging::packageNameLetters()
     TestEnv env;
     FixClockOnPackagingDay();
     SiteFixture site(env);
-    QVERIFY(StartWizard());
+    mdlGlobal state;
+    QVERIFY(StartWizard(state));
     for (const QString& name : present)
         Touch(site.repository() + "/" + name);
-    QString path = strPackagePath;
-    QVERIFY(mdlDatabase::ArchivePackage(path));
+    QString path = state.strPackagePath;
+    QVERIFY(mdlDatabase::ArchivePackage(state, path));
     QCOMPARE(path, site.repository() + "/" + expected);
-    QCOMPARE(strPackageName, expected);
+    QCOMPARE(state.strPackageName, expected);
     QCOMPARE(FileHash(path), FileHash(site.templateDb()));
     for (const QString& name : present)
         QCOMPARE(QFileInfo(site.repository() + "/" + name).size(), 0); // nothing overwritten
@@ -212,13 +215,14 @@ void TestPackaging::nameTakenMeanwhileIsNeverOverwritten()
     TestEnv env;
     FixClockOnPackagingDay();
     SiteFixture site(env);
-    QVERIFY(StartWizard());
+    mdlGlobal state;
+    QVERIFY(StartWizard(state));
     // A name that looks free but cannot be made (as when another wizard
     // creates it between the look and the copy): a link to nowhere.
     const QString elsewhere = env.path("elsewhere.mdb");
     QVERIFY(QFile::link(elsewhere, site.repository() + "/December052026a.mdb"));
-    QString path = strPackagePath;
-    QVERIFY(mdlDatabase::ArchivePackage(path));
+    QString path = state.strPackagePath;
+    QVERIFY(mdlDatabase::ArchivePackage(state, path));
     QCOMPARE(path, site.repository() + "/December052026b.mdb");
     QVERIFY(!QFile::exists(elsewhere)); // nothing written through the link
     QCOMPARE(QDir(site.repository()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(),
@@ -230,12 +234,13 @@ void TestPackaging::dailyLimitEndsWithoutAFile()
     TestEnv env;
     FixClockOnPackagingDay();
     SiteFixture site(env);
-    QVERIFY(StartWizard());
+    mdlGlobal state;
+    QVERIFY(StartWizard(state));
     for (char c = 'a'; c <= 'z'; ++c)
         Touch(site.repository() + QString("/December052026%1.mdb").arg(c));
-    const QString before = strPackagePath;
-    QString path = strPackagePath;
-    QVERIFY(EndsProcess([&] { mdlDatabase::ArchivePackage(path); }));
+    const QString before = state.strPackagePath;
+    QString path = state.strPackagePath;
+    QVERIFY(EndsProcess([&] { mdlDatabase::ArchivePackage(state, path); }));
     const QString cr(QChar(13));
     QCOMPARE(LastMessage(), "You have reached the maximum allowable" + cr +
                                 "packages that can be created in one day." + cr + cr +
@@ -250,18 +255,20 @@ void TestPackaging::packageIsPrivateAndTemplateUnchanged()
     TestEnv env;
     FixClockOnPackagingDay();
     SiteFixture site(env);
-    QVERIFY(StartWizard());
+    mdlGlobal state;
+    QVERIFY(StartWizard(state));
     const QByteArray templateBefore = FileHash(site.templateDb());
     FakeProgressView progress;
-    QVERIFY(mdlDatabase::CopyNewRecords(progress) > 0);
-    dbDistribute->Close();
+    QVERIFY(mdlDatabase::CopyNewRecords(state, progress) > 0);
+    state.dbDistribute->Close();
     struct stat st
     {
     };
-    QCOMPARE(::stat(QFile::encodeName(strPackagePath).constData(), &st), 0);
+    QCOMPARE(::stat(QFile::encodeName(state.strPackagePath).constData(), &st), 0);
     QCOMPARE(int(st.st_mode & 0777), 0600);
     QCOMPARE(FileHash(site.templateDb()), templateBefore);
-    QCOMPARE(Sql::Scalar(strPackagePath, "PRAGMA journal_mode").toString(), QString("delete"));
+    QCOMPARE(Sql::Scalar(state.strPackagePath, "PRAGMA journal_mode").toString(),
+             QString("delete"));
 }
 
 void TestPackaging::monthFollowsTheSystemLanguage_data()
@@ -318,11 +325,12 @@ void TestPackaging::archiveUsesTheInstallationsDirectory()
     SiteFixture site(env);
     // No setting: start-up finds the data directory through the installation.
     site.FindThroughInstallation(env);
-    QVERIFY(StartWizard());
+    mdlGlobal state;
+    QVERIFY(StartWizard(state));
     FakeProgressView progress;
-    QVERIFY(mdlDatabase::CopyNewRecords(progress) > 0);
-    QCOMPARE(strPackagePath, site.repository() + "/December052026a.mdb");
-    QVERIFY(QFile::exists(strPackagePath));
+    QVERIFY(mdlDatabase::CopyNewRecords(state, progress) > 0);
+    QCOMPARE(state.strPackagePath, site.repository() + "/December052026a.mdb");
+    QVERIFY(QFile::exists(state.strPackagePath));
 }
 
 void TestPackaging::logRowHoldsTheNewMarks()
@@ -333,16 +341,17 @@ void TestPackaging::logRowHoldsTheNewMarks()
     SiteMaker::Options options = SiteFixture::smallSite(57, 40, 12);
     options.logRows.append({QDateTime(QDate(2026, 12, 1), QTime(8, 0)), 50, 40, 3});
     SiteFixture site(env, options);
-    QVERIFY(StartWizard());
+    mdlGlobal state;
+    QVERIFY(StartWizard(state));
     FakeProgressView progress;
-    QCOMPARE(mdlDatabase::CopyNewRecords(progress), 7 + 9);
-    QVERIFY(mdlDatabase::WriteTransactionLog());
+    QCOMPARE(mdlDatabase::CopyNewRecords(state, progress), 7 + 9);
+    QVERIFY(mdlDatabase::WriteTransactionLog(state));
     QCOMPARE(Sql::Rows(site.localDb(),
                        "SELECT date_replication, cand_id_end, test_id_end, "
                        "qtm_id_end FROM tblTransactionLog ORDER BY tr_id DESC LIMIT 1"),
              QStringList{"2026-12-05 14:30:15|57|40|12"});
     // The marks in memory stay as they were.
-    QCOMPARE(lngCandIdEnd, 50);
+    QCOMPARE(state.lngCandIdEnd, 50);
 }
 
 void TestPackaging::firstPackageCarriesMinusOneForward()
@@ -350,10 +359,11 @@ void TestPackaging::firstPackageCarriesMinusOneForward()
     TestEnv env;
     FixClockOnPackagingDay();
     SiteFixture site(env, SiteFixture::smallSite(5, 0, 0));
-    QVERIFY(StartWizard());
+    mdlGlobal state;
+    QVERIFY(StartWizard(state));
     FakeProgressView progress;
-    QCOMPARE(mdlDatabase::CopyNewRecords(progress), 5);
-    QVERIFY(mdlDatabase::WriteTransactionLog());
+    QCOMPARE(mdlDatabase::CopyNewRecords(state, progress), 5);
+    QVERIFY(mdlDatabase::WriteTransactionLog(state));
     QCOMPARE(Sql::Rows(site.localDb(),
                        "SELECT cand_id_end, test_id_end, qtm_id_end FROM tblTransactionLog"),
              QStringList{"5|-1|-1"});
@@ -365,12 +375,14 @@ void TestPackaging::twoRunsOnOneDayAndTheNextStart()
     FixClockOnPackagingDay();
     SiteFixture site(env, SiteFixture::smallSite(3, 2, 1));
     for (int run = 0; run < 2; ++run) {
-        QVERIFY(StartWizard());
-        FakeProgressView progress;
-        QVERIFY(mdlDatabase::CopyNewRecords(progress) > 0);
-        QVERIFY(mdlDatabase::WriteTransactionLog());
-        dbDistribute->Close();
-        mdlGlobal::Reset();
+        {
+            mdlGlobal state;
+            QVERIFY(StartWizard(state));
+            FakeProgressView progress;
+            QVERIFY(mdlDatabase::CopyNewRecords(state, progress) > 0);
+            QVERIFY(mdlDatabase::WriteTransactionLog(state));
+            state.dbDistribute->Close();
+        }
         SiteMaker::AddCandidates(site.localDb(), 2, 7);
     }
     QVERIFY(QFile::exists(site.repository() + "/December052026a.mdb"));
@@ -381,10 +393,11 @@ void TestPackaging::twoRunsOnOneDayAndTheNextStart()
 
     // The next start reads the row with the greater tr_id: only the two
     // candidates added after the second run are new.
-    QVERIFY(StartWizard());
-    QCOMPARE(lngCandIdEnd, 5);
-    QCOMPARE(rsNewCandidate->RecordCount(), 2);
-    QVERIFY(rsNewTest->Eof() && rsNewTest->Bof());
+    mdlGlobal state;
+    QVERIFY(StartWizard(state));
+    QCOMPARE(state.lngCandIdEnd, 5);
+    QCOMPARE(state.rsNewCandidate->RecordCount(), 2);
+    QVERIFY(state.rsNewTest->Eof() && state.rsNewTest->Bof());
 }
 
 void TestPackaging::missingPackageColumnEndsAsDBInvalid()
@@ -393,9 +406,10 @@ void TestPackaging::missingPackageColumnEndsAsDBInvalid()
     FixClockOnPackagingDay();
     SiteFixture site(env);
     Sql::Exec(site.templateDb(), "ALTER TABLE tblCandidate DROP COLUMN email");
-    QVERIFY(StartWizard());
+    mdlGlobal state;
+    QVERIFY(StartWizard(state));
     FakeProgressView progress;
-    QVERIFY(EndsProcess([&] { mdlDatabase::CopyNewRecords(progress); }));
+    QVERIFY(EndsProcess([&] { mdlDatabase::CopyNewRecords(state, progress); }));
     const QString cr(QChar(13));
     QCOMPARE(LastMessage(), "Database not in expected format or is corrupt." + cr +
                                 "Click OK to abort the application.");
@@ -430,22 +444,23 @@ void TestPackaging::idsAreNumbersWhateverTheSiteDoes()
         "12, 13) ORDER BY CAST(candidate_id AS INTEGER)");
     QCOMPARE(expected.size(), 4);
 
-    QVERIFY(StartWizard());
+    std::optional<mdlGlobal> state(std::in_place);
+    QVERIFY(StartWizard(*state));
     if (compactMeanwhile) // rowids are renumbered
         Sql::Exec(site.localDb(), "DELETE FROM tblCandidate WHERE ss_no IN (SELECT ss_no FROM "
                                   "tblCandidate WHERE CAST(candidate_id AS INTEGER) <= 3); VACUUM");
     FakeProgressView progress;
-    QCOMPARE(mdlDatabase::CopyNewRecords(progress), 4);
-    QVERIFY(mdlDatabase::WriteTransactionLog());
-    dbDistribute->Close();
-    QCOMPARE(Sql::Rows(strPackagePath, "SELECT ss_no FROM tblCandidate"), expected);
+    QCOMPARE(mdlDatabase::CopyNewRecords(*state, progress), 4);
+    QVERIFY(mdlDatabase::WriteTransactionLog(*state));
+    state->dbDistribute->Close();
+    QCOMPARE(Sql::Rows(state->strPackagePath, "SELECT ss_no FROM tblCandidate"), expected);
     QCOMPARE(Sql::Rows(site.localDb(), "SELECT cand_id_end, typeof(cand_id_end) FROM "
                                        "tblTransactionLog ORDER BY tr_id DESC LIMIT 1"),
              QStringList{"13|integer"});
 
     // The next start finds nothing new.
-    mdlGlobal::Reset();
-    QVERIFY(!StartWizard());
+    state.emplace();
+    QVERIFY(!StartWizard(*state));
 }
 
 void TestPackaging::idOutsideLongIsRefusedBeforeAnythingIsMade_data()
@@ -469,9 +484,10 @@ void TestPackaging::idOutsideLongIsRefusedBeforeAnythingIsMade()
     RetypeId(site.localDb(), "tblTest", "test_id", "");
     Sql::Exec(site.localDb(), "INSERT INTO tblTest (test_id, ss_no) VALUES (" + id + ", 'x')");
 
-    QVERIFY(StartWizard());
+    std::optional<mdlGlobal> state(std::in_place);
+    QVERIFY(StartWizard(*state));
     FakeProgressView progress;
-    QVERIFY(EndsProcess([&] { mdlDatabase::CopyNewRecords(progress); }));
+    QVERIFY(EndsProcess([&] { mdlDatabase::CopyNewRecords(*state, progress); }));
     const QString cr(QChar(13));
     QVERIFY2(LastMessage().startsWith("An error has occurred. The error description is listed "
                                       "below. " +
@@ -483,11 +499,11 @@ void TestPackaging::idOutsideLongIsRefusedBeforeAnythingIsMade()
     QCOMPARE(QDir(site.repository()).entryList(QDir::Files | QDir::Hidden).size(), 0);
 
     // Once the row is gone the next start packages normally.
-    mdlGlobal::Reset();
+    state.emplace();
     Sql::Exec(site.localDb(), "DELETE FROM tblTest WHERE ss_no = 'x'");
-    QVERIFY(StartWizard());
-    QCOMPARE(mdlDatabase::CopyNewRecords(progress), 6);
-    QVERIFY(mdlDatabase::WriteTransactionLog());
+    QVERIFY(StartWizard(*state));
+    QCOMPARE(mdlDatabase::CopyNewRecords(*state, progress), 6);
+    QVERIFY(mdlDatabase::WriteTransactionLog(*state));
     QCOMPARE(Sql::Rows(site.localDb(), "SELECT cand_id_end, test_id_end, qtm_id_end FROM "
                                        "tblTransactionLog"),
              QStringList{"3|2|1"});
@@ -503,19 +519,20 @@ void TestPackaging::rowsGoneAtReadyAreNotPackagedNorMarked()
     SiteMaker::Options options = SiteFixture::smallSite(8, 6, 3);
     options.logRows.append({QDateTime(QDate(2026, 12, 1), QTime(8, 0)), 2, 1, 0});
     SiteFixture site(env, options);
-    QVERIFY(StartWizard());
+    std::optional<mdlGlobal> state(std::in_place);
+    QVERIFY(StartWizard(*state));
     Sql::Exec(site.localDb(), "DELETE FROM tblCandidate WHERE candidate_id = 8;"
                               "DELETE FROM tblCandidate WHERE candidate_id = 5;"
                               "UPDATE tblTest SET test_id = 60 WHERE test_id = 6");
 
     FakeProgressView progress;
-    QCOMPARE(mdlDatabase::CopyNewRecords(progress), 6 + 5 + 3);
-    QVERIFY(mdlDatabase::WriteTransactionLog());
-    dbDistribute->Close();
-    QCOMPARE(Sql::Rows(strPackagePath, "SELECT ss_no FROM tblCandidate"),
+    QCOMPARE(mdlDatabase::CopyNewRecords(*state, progress), 6 + 5 + 3);
+    QVERIFY(mdlDatabase::WriteTransactionLog(*state));
+    state->dbDistribute->Close();
+    QCOMPARE(Sql::Rows(state->strPackagePath, "SELECT ss_no FROM tblCandidate"),
              Sql::Rows(site.localDb(), "SELECT ss_no FROM tblCandidate WHERE candidate_id IN "
                                        "(3, 4, 6, 7) ORDER BY candidate_id"));
-    QCOMPARE(Sql::Rows(strPackagePath, "SELECT ss_no, date_exam, Type FROM tblTest"),
+    QCOMPARE(Sql::Rows(state->strPackagePath, "SELECT ss_no, date_exam, Type FROM tblTest"),
              Sql::Rows(site.localDb(), "SELECT ss_no, date_exam, '04050' FROM tblTest WHERE "
                                        "test_id BETWEEN 2 AND 5 ORDER BY test_id") +
                  Sql::Rows(site.localDb(),
@@ -525,11 +542,11 @@ void TestPackaging::rowsGoneAtReadyAreNotPackagedNorMarked()
              QStringList{"7|5|3"});
 
     // The renumbered test is new at the next start; the deleted rows are gone.
-    mdlGlobal::Reset();
-    QVERIFY(StartWizard());
-    QVERIFY(rsNewCandidate->Eof() && rsNewCandidate->Bof());
-    QCOMPARE(rsNewTest->RecordCount(), 1);
-    QCOMPARE(rsNewTest->LastMemberKey().toLongLong(), 60);
+    state.emplace();
+    QVERIFY(StartWizard(*state));
+    QVERIFY(state->rsNewCandidate->Eof() && state->rsNewCandidate->Bof());
+    QCOMPARE(state->rsNewTest->RecordCount(), 1);
+    QCOMPARE(state->rsNewTest->LastMemberKey().toLongLong(), 60);
 }
 
 void TestPackaging::busySiteMakesBeginWait_data()
@@ -553,7 +570,8 @@ void TestPackaging::busySiteMakesBeginWait()
     SiteFixture site(env, SiteFixture::smallSite(3, 2, 1));
     if (wal)
         Sql::Exec(site.localDb(), "PRAGMA journal_mode=WAL");
-    QVERIFY(StartWizard());
+    mdlGlobal state;
+    QVERIFY(StartWizard(state));
     const auto restore = qScopeGuard([] { mdlDatabase::SetSiteWaitLimit(2 * 60 * 1000); });
     mdlDatabase::SetSiteWaitLimit(releaseAfterMs < 0 ? 1500 : 30000);
 
@@ -567,7 +585,7 @@ void TestPackaging::busySiteMakesBeginWait()
     QElapsedTimer timer;
     timer.start();
     if (releaseAfterMs < 0) {
-        QVERIFY(EndsProcess([&] { mdlDatabase::CopyNewRecords(progress); }));
+        QVERIFY(EndsProcess([&] { mdlDatabase::CopyNewRecords(state, progress); }));
         QVERIFY2(LastMessage().contains(" 3260  "), qPrintable(LastMessage()));
         QCOMPARE(progress.waiting, QList<bool>{true});
         writer.reset();
@@ -577,11 +595,11 @@ void TestPackaging::busySiteMakesBeginWait()
         QCOMPARE(Sql::Count(site.localDb(), "tblTransactionLog"), 0);
         return;
     }
-    QCOMPARE(mdlDatabase::CopyNewRecords(progress), 6);
+    QCOMPARE(mdlDatabase::CopyNewRecords(state, progress), 6);
     QVERIFY(timer.elapsed() >= releaseAfterMs - 50); // it waited for the writer
     QCOMPARE(progress.waiting, (QList<bool>{true, false}));
-    QVERIFY(mdlDatabase::WriteTransactionLog());
-    QCOMPARE(Sql::Count(strPackagePath, "tblCandidate"), 3); // not the one added meanwhile
+    QVERIFY(mdlDatabase::WriteTransactionLog(state));
+    QCOMPARE(Sql::Count(state.strPackagePath, "tblCandidate"), 3); // not the one added meanwhile
     // The work file has become the package.
     QCOMPARE(QDir(site.repository() + "/.qtm-unfinished").entryList(QDir::Files | QDir::Hidden),
              QStringList());
@@ -598,7 +616,8 @@ void TestPackaging::localDatabaseReplacedWhileWaiting()
     TestEnv env;
     FixClockOnPackagingDay();
     SiteFixture site(env, SiteFixture::smallSite(3, 2, 1));
-    QVERIFY(StartWizard());
+    std::optional<mdlGlobal> state(std::in_place);
+    QVERIFY(StartWizard(*state));
     // The old file stays reachable under a second name, to look at after.
     const QString old = env.path("old-dbLocal.mdb");
     QCOMPARE(
@@ -617,11 +636,11 @@ void TestPackaging::localDatabaseReplacedWhileWaiting()
     const QByteArray before = FileHash(old);
 
     FakeProgressView progress;
-    QVERIFY(EndsProcess([&] { mdlDatabase::CopyNewRecords(progress); }));
+    QVERIFY(EndsProcess([&] { mdlDatabase::CopyNewRecords(*state, progress); }));
     QVERIFY2(LastMessage().contains("was replaced by another file"), qPrintable(LastMessage()));
     QCOMPARE(progress.waiting, QList<bool>{true});
     writer.reset();
-    mdlGlobal::Reset();
+    state.reset();
     QCOMPARE(FileHash(old), before);
     QCOMPARE(Sql::Count(site.localDb(), "tblTransactionLog"), 0);
     QCOMPARE(

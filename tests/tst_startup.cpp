@@ -22,8 +22,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using namespace mdlGlobal;
-
 class TestStartup : public QObject
 {
     Q_OBJECT
@@ -96,10 +94,11 @@ void TestStartup::locateNormalisesTheDirectory()
     SiteFixture site(env);
     SetDataDirectory(site.dir() + suffix);
     FakeStartupView view;
-    QVERIFY(mdlDatabase::LocateDataFiles(view));
-    QCOMPARE(strLocalPath, site.dir() + expectedDir + "dbLocal.mdb");
-    QCOMPARE(strPackagePath, site.dir() + expectedDir + "package/dbDistribute.mdb");
-    QCOMPARE(strTempPath, site.dir() + expectedDir + "temp");
+    mdlGlobal state;
+    QVERIFY(mdlDatabase::LocateDataFiles(state, view));
+    QCOMPARE(state.strLocalPath, site.dir() + expectedDir + "dbLocal.mdb");
+    QCOMPARE(state.strPackagePath, site.dir() + expectedDir + "package/dbDistribute.mdb");
+    QCOMPARE(state.strTempPath, site.dir() + expectedDir + "temp");
     QVERIFY(QFileInfo(site.dir() + "/temp").isDir());
     QVERIFY(QFileInfo(site.dir() + "/Repository").isDir());
     QVERIFY(!view.errMsgShown && !view.pathNameShown);
@@ -148,7 +147,8 @@ void TestStartup::locateReportsTheFirstProblem()
         QVERIFY(QFile::remove(site.localDb()));
 
     FakeStartupView view;
-    QVERIFY(!mdlDatabase::LocateDataFiles(view));
+    mdlGlobal state;
+    QVERIFY(!mdlDatabase::LocateDataFiles(state, view));
     QCOMPARE(view.errMsg, message);
     QVERIFY(view.errMsgShown);
     QCOMPARE(view.pathName, pathName == "-" ? QString() : site.dir() + pathName);
@@ -163,21 +163,22 @@ void TestStartup::locateFallsBackOnTheInstallation()
     // No "localdb path": the database system's uninstall entry names the directory.
     QFile::remove(env.configHome() + "/zvk_qtm.ini");
     FakeStartupView missing;
-    QVERIFY(!mdlDatabase::LocateDataFiles(missing));
+    mdlGlobal state;
+    QVERIFY(!mdlDatabase::LocateDataFiles(state, missing));
     QVERIFY(missing.errMsg.startsWith("An install of the ZVK QTM Database System was not found."));
     QVERIFY(missing.errMsgShown);
-    QVERIFY(strLocalPath.isEmpty()); // nothing was set
+    QVERIFY(state.strLocalPath.isEmpty()); // nothing was set
 
     // A stored "not there" counts as no setting.
     SetDataDirectory("not there");
     FakeStartupView literal;
-    QVERIFY(!mdlDatabase::LocateDataFiles(literal));
+    QVERIFY(!mdlDatabase::LocateDataFiles(state, literal));
     QCOMPARE(literal.errMsg, missing.errMsg);
 
     site.FindThroughInstallation(env);
     FakeStartupView found;
-    QVERIFY(mdlDatabase::LocateDataFiles(found));
-    QCOMPARE(strLocalPath, site.dir() + "/dbLocal.mdb");
+    QVERIFY(mdlDatabase::LocateDataFiles(state, found));
+    QCOMPARE(state.strLocalPath, site.dir() + "/dbLocal.mdb");
     QVERIFY(!found.errMsgShown);
 }
 
@@ -198,10 +199,11 @@ void TestStartup::prepareEmptiesAndCompactsTheTemplate()
     const QByteArray localBefore = FileHash(site.localDb());
 
     FakeStartupView view;
-    QVERIFY(mdlDatabase::LocateDataFiles(view));
-    QVERIFY(mdlDatabase::PrepareDatabases());
-    QVERIFY(dbLocal);
-    QVERIFY(!dbDistribute->IsOpen());
+    mdlGlobal state;
+    QVERIFY(mdlDatabase::LocateDataFiles(state, view));
+    QVERIFY(mdlDatabase::PrepareDatabases(state));
+    QVERIFY(state.dbLocal);
+    QVERIFY(!state.dbDistribute->IsOpen());
     QCOMPARE(Sql::Count(site.templateDb(), "tblCandidate"), 0);
     QCOMPARE(Sql::Count(site.templateDb(), "tblTest"), 0);
     QCOMPARE(Sql::Count(site.templateDb(), "tblInfo"), infoRows);
@@ -223,8 +225,9 @@ void TestStartup::prepareReplacesAStaleCompactedCopy()
     WriteTestFile(site.dir() + "/temp/dbDistribute.mdb-journal", "a journal of it");
 
     FakeStartupView view;
-    QVERIFY(mdlDatabase::LocateDataFiles(view));
-    QVERIFY(mdlDatabase::PrepareDatabases());
+    mdlGlobal state;
+    QVERIFY(mdlDatabase::LocateDataFiles(state, view));
+    QVERIFY(mdlDatabase::PrepareDatabases(state));
     QCOMPARE(Sql::Count(site.templateDb(), "tblCandidate"), 0);
     QVERIFY(!QFile::exists(site.dir() + "/temp/dbDistribute.mdb"));
     QVERIFY(!QFile::exists(site.dir() + "/temp/dbDistribute.mdb-journal"));
@@ -237,8 +240,9 @@ void TestStartup::templateMissingATableEndsWithTheGeneralMessage()
     Sql::Exec(site.templateDb(), "DROP TABLE tblTest");
     const QByteArray localBefore = FileHash(site.localDb());
     FakeStartupView view;
-    QVERIFY(mdlDatabase::LocateDataFiles(view));
-    QVERIFY(EndsProcess([] { mdlDatabase::PrepareDatabases(); }));
+    mdlGlobal state;
+    QVERIFY(mdlDatabase::LocateDataFiles(state, view));
+    QVERIFY(EndsProcess([&] { mdlDatabase::PrepareDatabases(state); }));
     const QString cr(QChar(13));
     QVERIFY2(LastMessage().startsWith("An error has occurred. The error description is listed "
                                       "below. " +
@@ -246,7 +250,7 @@ void TestStartup::templateMissingATableEndsWithTheGeneralMessage()
                                       " 3078  "),
              qPrintable(LastMessage()));
     QVERIFY(LastMessage().contains("tblTest"));
-    QVERIFY(!dbLocal); // never opened
+    QVERIFY(!state.dbLocal); // never opened
     QCOMPARE(FileHash(site.localDb()), localBefore);
     QVERIFY(QFile::exists(site.templateDb()));
 }
@@ -277,14 +281,16 @@ void TestStartup::selectsRowsAboveTheMarks()
     SiteFixture site(env, options);
 
     FakeStartupView view;
-    QVERIFY(mdlDatabase::LocateDataFiles(view));
-    QVERIFY(mdlDatabase::PrepareDatabases());
-    QCOMPARE(mdlDatabase::SelectNewRecords(), anything);
+    mdlGlobal state;
+    QVERIFY(mdlDatabase::LocateDataFiles(state, view));
+    QVERIFY(mdlDatabase::PrepareDatabases(state));
+    QCOMPARE(mdlDatabase::SelectNewRecords(state), anything);
     const QList<int> mark = marks.isEmpty() ? QList<int>{-1, -1, -1} : marks;
-    QCOMPARE(lngCandIdEnd, mark[0]);
-    QCOMPARE(lngTestIdEnd, mark[1]);
-    QCOMPARE(lngQtmIdEnd, mark[2]);
-    const QList<Recordset*> sets = {rsNewCandidate.get(), rsNewTest.get(), rsNewQtmTest.get()};
+    QCOMPARE(state.lngCandIdEnd, mark[0]);
+    QCOMPARE(state.lngTestIdEnd, mark[1]);
+    QCOMPARE(state.lngQtmIdEnd, mark[2]);
+    const QList<Recordset*> sets = {state.rsNewCandidate.get(), state.rsNewTest.get(),
+                                    state.rsNewQtmTest.get()};
     for (int i = 0; i < 3; ++i) {
         Recordset* set = sets[i];
         if (expected[i] == 0) {
@@ -311,12 +317,13 @@ void TestStartup::lastLogRowWinsEvenWithSmallerMarks()
     options.logRows.append({QDateTime(QDate(2026, 11, 3), QTime(9, 0)), 10, 20, 30});
     SiteFixture site(env, options);
     FakeStartupView view;
-    QVERIFY(mdlDatabase::LocateDataFiles(view));
-    QVERIFY(mdlDatabase::PrepareDatabases());
-    QVERIFY(mdlDatabase::SelectNewRecords());
-    QCOMPARE(lngCandIdEnd, 10);
-    QCOMPARE(lngTestIdEnd, 20);
-    QCOMPARE(lngQtmIdEnd, 30);
+    mdlGlobal state;
+    QVERIFY(mdlDatabase::LocateDataFiles(state, view));
+    QVERIFY(mdlDatabase::PrepareDatabases(state));
+    QVERIFY(mdlDatabase::SelectNewRecords(state));
+    QCOMPARE(state.lngCandIdEnd, 10);
+    QCOMPARE(state.lngTestIdEnd, 20);
+    QCOMPARE(state.lngQtmIdEnd, 30);
 }
 
 void TestStartup::badLocalDatabasesEndTheProgram_data()
@@ -359,10 +366,11 @@ void TestStartup::badLocalDatabasesEndTheProgram()
 
     FakeStartupView view;
     QVERIFY(EndsProcess([] {
+        mdlGlobal state;
         FakeStartupView v;
-        QVERIFY(mdlDatabase::LocateDataFiles(v));
-        mdlDatabase::PrepareDatabases();
-        mdlDatabase::SelectNewRecords();
+        QVERIFY(mdlDatabase::LocateDataFiles(state, v));
+        mdlDatabase::PrepareDatabases(state);
+        mdlDatabase::SelectNewRecords(state);
     }));
     QVERIFY2(LastMessage().startsWith(expectedStart), qPrintable(LastMessage()));
     QCOMPARE(MessageBox::history().size(), 1);
@@ -377,10 +385,11 @@ void TestStartup::lockedLocalDatabaseEndsTheProgram()
     auto other = std::make_unique<Sql::Connection>(site.localDb());
     QCOMPARE(other->tryExec("BEGIN EXCLUSIVE"), Sql::Ok);
     const bool ended = EndsProcess([] {
+        mdlGlobal state;
         FakeStartupView v;
-        QVERIFY(mdlDatabase::LocateDataFiles(v));
-        mdlDatabase::PrepareDatabases();
-        mdlDatabase::SelectNewRecords();
+        QVERIFY(mdlDatabase::LocateDataFiles(state, v));
+        mdlDatabase::PrepareDatabases(state);
+        mdlDatabase::SelectNewRecords(state);
     });
     other->tryExec("ROLLBACK");
     other.reset();
@@ -394,9 +403,10 @@ void TestStartup::siteCanWriteWhileTheWizardWaits()
     TestEnv env;
     SiteFixture site(env);
     FakeStartupView view;
-    QVERIFY(mdlDatabase::LocateDataFiles(view));
-    QVERIFY(mdlDatabase::PrepareDatabases());
-    QVERIFY(mdlDatabase::SelectNewRecords());
+    mdlGlobal state;
+    QVERIFY(mdlDatabase::LocateDataFiles(state, view));
+    QVERIFY(mdlDatabase::PrepareDatabases(state));
+    QVERIFY(mdlDatabase::SelectNewRecords(state));
 
     // The site's own system writes at once: the wizard holds no lock.
     QCOMPARE(Sql::Connection(site.localDb())
@@ -405,7 +415,7 @@ void TestStartup::siteCanWriteWhileTheWizardWaits()
              Sql::Ok);
 
     // ... and the row it added is not one of the rows selected.
-    QCOMPARE(rsNewCandidate->RecordCount(), 3);
+    QCOMPARE(state.rsNewCandidate->RecordCount(), 3);
 }
 
 void TestStartup::templateThatIsTheLocalDatabaseIsRefused_data()
@@ -430,13 +440,14 @@ void TestStartup::templateThatIsTheLocalDatabaseIsRefused()
     const QByteArray before = FileHash(site.localDb());
 
     FakeStartupView view;
-    QVERIFY(mdlDatabase::LocateDataFiles(view));
-    QVERIFY(EndsProcess([] { mdlDatabase::PrepareDatabases(); }));
+    mdlGlobal state;
+    QVERIFY(mdlDatabase::LocateDataFiles(state, view));
+    QVERIFY(EndsProcess([&] { mdlDatabase::PrepareDatabases(state); }));
     const QString cr(QChar(13));
     QCOMPARE(LastMessage(), "Database not in expected format or is corrupt." + cr +
                                 "Click OK to abort the application.");
     QCOMPARE(FileHash(site.localDb()), before);
-    QVERIFY(!dbLocal);
+    QVERIFY(!state.dbLocal);
 }
 
 void TestStartup::oneWizardPerSite()
@@ -462,7 +473,7 @@ void TestStartup::oneWizardPerSite()
     // A wizard waits at Ready on the site ...
     auto first = std::make_unique<frmMain>();
     first->Form_Load();
-    QVERIFY(dbLocal);
+    QVERIFY(first->state().dbLocal);
     QVERIFY(QDir().mkpath(site.repository() + "/.qtm-unfinished"));
     WriteTestFile(unfinished, "part of a package");
     const QByteArray templateBefore = FileHash(site.templateDb());
@@ -486,7 +497,6 @@ void TestStartup::oneWizardPerSite()
     for (const QString& other : others)
         WriteTestFile(other, "kept");
     first.reset();
-    mdlGlobal::Reset();
     auto third = packager();
     QVERIFY(third->waitForFinished(60000));
     QCOMPARE(QString::fromUtf8(third->readAllStandardOutput()).trimmed(), QString("CREATED"));
@@ -516,7 +526,7 @@ void TestStartup::siteOfAKilledWizardIsTakenOver()
     next.Form_Load();
     QCOMPARE(next.CurrentStep(), frmMain::Step::Ready);
     QVERIFY(MessageBox::history().isEmpty());
-    QVERIFY(mdlGlobal::siteLock && mdlGlobal::siteLock->isLocked());
+    QVERIFY(next.state().siteLock && next.state().siteLock->isLocked());
 }
 
 void TestStartup::settingsFileThatIsAFifo()
@@ -528,8 +538,9 @@ void TestStartup::settingsFileThatIsAFifo()
     QCOMPARE(::mkfifo(QFile::encodeName(settings).constData(), 0600), 0);
     // Read as a file that cannot be read, at once.
     QVERIFY(EndsProcess([] {
+        mdlGlobal state;
         FakeStartupView view;
-        mdlDatabase::LocateDataFiles(view);
+        mdlDatabase::LocateDataFiles(state, view);
     }));
     QVERIFY2(LastMessage().contains(" 75  "), qPrintable(LastMessage()));
 }
@@ -545,7 +556,8 @@ void TestStartup::workDirectoriesAreOwnerOnly()
     const mode_t old = ::umask(0);
     const auto restore = qScopeGuard([old] { ::umask(old); });
     FakeStartupView view;
-    QVERIFY(mdlDatabase::LocateDataFiles(view));
+    mdlGlobal state;
+    QVERIFY(mdlDatabase::LocateDataFiles(state, view));
     const auto mode = [](const QString& path) {
         struct stat st;
         return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
@@ -557,8 +569,8 @@ void TestStartup::workDirectoriesAreOwnerOnly()
     QDir(site.repository()).removeRecursively();
     QVERIFY(QDir().mkdir(site.repository()));
     QVERIFY(::chmod(QFile::encodeName(site.repository()).constData(), 0750) == 0);
-    mdlGlobal::Reset();
-    QVERIFY(mdlDatabase::LocateDataFiles(view));
+    mdlGlobal next;
+    QVERIFY(mdlDatabase::LocateDataFiles(next, view));
     QCOMPARE(mode(site.repository()), 0750);
 }
 
@@ -587,7 +599,7 @@ void TestStartup::lockFileNobodyHoldsIsNoObstacle()
     form.Form_Load();
     QCOMPARE(form.CurrentStep(), frmMain::Step::Ready);
     QVERIFY(MessageBox::history().isEmpty());
-    QVERIFY(mdlGlobal::siteLock && mdlGlobal::siteLock->isLocked());
+    QVERIFY(form.state().siteLock && form.state().siteLock->isLocked());
 
     // A real second wizard, in a process of its own, is still kept off, and
     // told which site is taken.

@@ -256,6 +256,7 @@ void TestTranslations::messagesKeepTheirLineBreaks()
 
 void TestTranslations::germanHelpFileWhenThereIsOne()
 {
+    mdlHelp help;
     TestEnv env;
     const QString dir = env.path("program");
     QDir().mkpath(dir);
@@ -263,20 +264,19 @@ void TestTranslations::germanHelpFileWhenThereIsOne()
     const QString english = dir + "/ZVKDb.hlp";
 
     QCOMPARE(mdlHelp::LocalizedHelpFile(english, "de-DE"), english);
-    mdlHelp::SetHelpFile(nullptr, dir);
-    QCOMPARE(mdlHelp::HelpFile(), english);
+    help.SetHelpFile(nullptr, dir);
+    QCOMPARE(help.HelpFile(), english);
 
     WriteTestFile(dir + "/ZVKDb_de.hlp", "<html>Deutsch</html>");
     QCOMPARE(mdlHelp::LocalizedHelpFile(english, "de-DE"), dir + "/ZVKDb_de.hlp");
     QCOMPARE(mdlHelp::LocalizedHelpFile(english, QString()), english); // English
     QCOMPARE(mdlHelp::LocalizedHelpFile(english, "fr-FR"), english);
-    mdlHelp::SetHelpFile(nullptr, dir); // the program's language, German here
-    QCOMPARE(mdlHelp::HelpFile(), dir + "/ZVKDb_de.hlp");
+    help.SetHelpFile(nullptr, dir); // the program's language, German here
+    QCOMPARE(help.HelpFile(), dir + "/ZVKDb_de.hlp");
 
     WriteTestFile(dir + "/ZVKDb_de_DE.hlp", "<html>Deutsch (Deutschland)</html>");
     QCOMPARE(mdlHelp::LocalizedHelpFile(english, "de-DE"), dir + "/ZVKDb_de_DE.hlp");
     QCOMPARE(mdlHelp::LocalizedHelpFile(english, "de-AT"), dir + "/ZVKDb_de.hlp");
-    mdlHelp::Reset();
 }
 
 QTEST_MAIN(TestTranslations)

@@ -14,7 +14,6 @@
 #include "ui/frmDrives.h"
 #include "ui/frmEarlierPackages.h"
 #include "ui/frmMain.h"
-#include "wizard/mdlGlobal.h"
 
 #include <QComboBox>
 #include <QDBusConnection>
@@ -92,11 +91,14 @@ private:
     QString m_loopObject; // the loop device's block object
     std::unique_ptr<TestEnv> m_env;
     std::unique_ptr<SiteFixture> m_site;
+    // The package the wizard made and copied to the stick, and its name.
+    QString m_packagePath;
+    QString m_packageName;
 };
 
 void TestUDisks::copyEarlierPackageToA(QString* status)
 {
-    frmEarlierPackages earlier(m_site->repository() + "/");
+    frmEarlierPackages earlier(m_site->repository() + "/", QString());
     earlier.show();
     QTRY_VERIFY_WITH_TIMEOUT(!earlier.Filling(), Patience); // every package read
     MessageBox::clearHistory();
@@ -174,6 +176,8 @@ void TestUDisks::packageIsCopiedToTheStickAndItIsEjected()
     form.show();
     form.findChild<QPushButton*>("cmdBegin")->click();
     form.findChild<QPushButton*>("cmdCancelOK")->click();
+    m_packagePath = form.state().strPackagePath;
+    m_packageName = form.state().strPackageName;
     MessageBox::clearHistory();
     QVERIFY(form.findChild<QLabel*>("lblDriveLine")->text().startsWith("A: QTMSTICK, "));
     QVERIFY(findMedium(m_uuid)->mountPoints.isEmpty());
@@ -194,8 +198,8 @@ void TestUDisks::packageIsCopiedToTheStickAndItIsEjected()
 
     // What is on the stick, mounted again, is the package.
     const QString directory = RemovableMedia::System().mount(*after);
-    const QString onStick = directory + "/" + mdlGlobal::strPackageName;
-    QCOMPARE(FileHash(onStick), FileHash(mdlGlobal::strPackagePath));
+    const QString onStick = directory + "/" + m_packageName;
+    QCOMPARE(FileHash(onStick), FileHash(m_packagePath));
     QCOMPARE(RemovableMedia::System().unmount(*findMedium(m_uuid)),
              RemovableMedia::UnmountResult::Unmounted);
 }
@@ -262,8 +266,7 @@ void TestUDisks::writeProtectedStick()
     QCOMPARE(stick->mountPoints, QStringList());
     const QString directory = RemovableMedia::System().mount(*stick);
     QVERIFY(RemovableMedia::IsReadOnly(directory));
-    QCOMPARE(FileHash(directory + "/" + mdlGlobal::strPackageName),
-             FileHash(mdlGlobal::strPackagePath));
+    QCOMPARE(FileHash(directory + "/" + m_packageName), FileHash(m_packagePath));
     QCOMPARE(RemovableMedia::System().unmount(*findMedium(m_uuid)),
              RemovableMedia::UnmountResult::Unmounted);
 }

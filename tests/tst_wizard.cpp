@@ -306,7 +306,7 @@ void TestWizard::readyAsksBeforeClosing()
     act();
     QVERIFY(w.open());
     QCOMPARE(QuestionsAsked(kQuitQuestion), 1);
-    QVERIFY(mdlGlobal::blnConfirmExit);
+    QVERIFY(w.form->state().blnConfirmExit);
 
     MessageBox::queueAnswer(MessageBox::vbYes);
     act();
@@ -317,38 +317,34 @@ void TestWizard::readyAsksBeforeClosing()
 void TestWizard::helpIsReleasedOnceOnARealClose()
 {
     TestEnv env;
-    mdlHelp::Reset();
     SiteFixture site(env);
     Wizard w;
     w.action("mnu_help_contents")->trigger();
     w.action("mnu_help_contents")->trigger();
-    QCOMPARE(mdlHelp::ContentsRequests(), 2);
+    QCOMPARE(w.form->help().ContentsRequests(), 2);
     MessageBox::queueAnswer(MessageBox::vbNo);
     w.form->close();
-    QCOMPARE(mdlHelp::QuitRequests(), 0); // a refused close leaves help alone
+    QCOMPARE(w.form->help().QuitRequests(), 0); // a refused close leaves help alone
     MessageBox::queueAnswer(MessageBox::vbYes);
     w.form->close();
     QVERIFY(!w.open());
-    QCOMPARE(mdlHelp::QuitRequests(), 1);
-    mdlHelp::Reset();
+    QCOMPARE(w.form->help().QuitRequests(), 1);
 }
 
 void TestWizard::helpWorksAfterAStartupProblem()
 {
     TestEnv env;
-    mdlHelp::Reset();
     Wizard w; // no data directory set and no installation entry
     QVERIFY(w.label("lblErrMsg")->isVisible());
     QVERIFY(w.label("lblErrMsg")
                 ->text()
                 .startsWith("An install of the ZVK QTM Database System was not found."));
-    QCOMPARE(mdlHelp::HelpFile(), QCoreApplication::applicationDirPath() + "/ZVKDb.hlp");
+    QCOMPARE(w.form->help().HelpFile(), QCoreApplication::applicationDirPath() + "/ZVKDb.hlp");
     w.action("mnu_help_contents")->trigger();
-    QVERIFY(mdlHelp::Viewer() != nullptr);
+    QVERIFY(w.form->help().Viewer() != nullptr);
     w.button("cmdCancelOK")->click();
     QVERIFY(!w.open());
-    QCOMPARE(mdlHelp::QuitRequests(), 1);
-    mdlHelp::Reset();
+    QCOMPARE(w.form->help().QuitRequests(), 1);
 }
 
 void TestWizard::beginCreatesThePackage()
@@ -374,7 +370,7 @@ void TestWizard::beginCreatesThePackage()
     QVERIFY(w.button("cmdBegin")->isVisible());
     QVERIFY(!w.button("cmdBegin")->isEnabled());
     QVERIFY(!w.action("mnu_exit")->isEnabled());
-    QVERIFY(!mdlGlobal::dbDistribute->IsOpen());
+    QVERIFY(!w.form->state().dbDistribute->IsOpen());
     QCOMPARE(Sql::Count(site.localDb(), "tblTransactionLog"), 1);
     QCOMPARE(Sql::Count(site.repository() + "/December052026a.mdb", "tblTest"), 3);
 
@@ -611,7 +607,6 @@ void TestWizard::quitAsksUnlessDone()
 void TestWizard::copyPanelCloseAsksAndReleasesHelpOnce()
 {
     TestEnv env;
-    mdlHelp::Reset();
     FixClockOnPackagingDay();
     SiteFixture site(env);
     Wizard w;
@@ -630,12 +625,11 @@ void TestWizard::copyPanelCloseAsksAndReleasesHelpOnce()
     w.form->close();
     QVERIFY(w.open());
     QCOMPARE(QuestionsAsked(question), 2);
-    QCOMPARE(mdlHelp::QuitRequests(), 0);
+    QCOMPARE(w.form->help().QuitRequests(), 0);
     MessageBox::queueAnswer(MessageBox::vbYes);
     w.form->close();
     QVERIFY(!w.open());
-    QCOMPARE(mdlHelp::QuitRequests(), 1);
-    mdlHelp::Reset();
+    QCOMPARE(w.form->help().QuitRequests(), 1);
 }
 
 void TestWizard::pasteDoesNotReachTheDriveLetter()
@@ -758,9 +752,10 @@ void TestWizard::allSetsEmptyAtBegin()
     SiteMaker::Options options = SiteFixture::smallSite(3, 2, 1);
     options.logRows.append({QDateTime(QDate(2026, 12, 1), QTime(8, 0)), 3, 2, 1});
     SiteFixture site(env, options);
-    QVERIFY(!StartWizard());
+    mdlGlobal state;
+    QVERIFY(!StartWizard(state));
     FakeProgressView progress;
-    QCOMPARE(mdlDatabase::CopyNewRecords(progress), 0);
+    QCOMPARE(mdlDatabase::CopyNewRecords(state, progress), 0);
     QVERIFY(!progress.maxSet);
     QCOMPARE(progress.max, 100);
     QCOMPARE(progress.min, 0);

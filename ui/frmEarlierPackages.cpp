@@ -115,7 +115,9 @@ QString Note(const mdlDatabase::EarlierPackage& package)
 }
 } // namespace
 
-frmEarlierPackages::frmEarlierPackages(const QString& repository, QWidget* parent) : QDialog(parent)
+frmEarlierPackages::frmEarlierPackages(const QString& repository, const QString& workDirectory,
+                                       QWidget* parent)
+    : QDialog(parent), m_workDirectory(workDirectory)
 {
     setObjectName(QStringLiteral("frmEarlierPackages"));
     setWindowTitle(tr("Earlier Packages"));
@@ -427,7 +429,7 @@ void frmEarlierPackages::cmdCopy_Click()
 
     const FloppyCopy::CopyOutcome outcome =
         FloppyCopy::CopyToFloppy(item->data(NameColumn, PathRole).toString(),
-                                 item->text(NameColumn), txtDriveLetter->text());
+                                 item->text(NameColumn), txtDriveLetter->text(), m_workDirectory);
     if (outcome.result == FloppyCopy::CopyResult::Copied) {
         SetForeColor(lblCopyMsg, kBlue);
         const QString removal = FloppyCopy::RemovalMessage(outcome);

@@ -25,8 +25,11 @@ class frmEarlierPackages : public QDialog
 {
     Q_OBJECT
 public:
-    // Lists the packages of the archive directory repository.
-    explicit frmEarlierPackages(const QString& repository, QWidget* parent = nullptr);
+    // Lists the packages of the archive directory repository. A copy makes
+    // its work files in workDirectory (the site's temp directory; the
+    // system's when empty).
+    frmEarlierPackages(const QString& repository, const QString& workDirectory,
+                       QWidget* parent = nullptr);
     ~frmEarlierPackages() override;
 
     // Event handlers.
@@ -66,6 +69,7 @@ private:
     void updateCopyEnabled();
 
     QString m_repository;
+    QString m_workDirectory;
     QList<mdlDatabase::EarlierPackage> m_packages; // in the list's order
     bool m_filling = true;
     bool m_readingDone = false; // every package has been read

@@ -21,12 +21,10 @@
 #include "ui/frmAbout.h"
 #include "ui/frmDrives.h"
 #include "ui/frmEarlierPackages.h"
-#include "ui/mdlHelp.h"
 #include "wizard/EarlierPackages.h"
 #include "wizard/FloppyCopy.h"
 #include "wizard/ReportError.h"
 #include "wizard/mdlDatabase.h"
-#include "wizard/mdlGlobal.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -310,7 +308,7 @@ void frmMain::Form_Load()
 {
     try {
         LayoutMainWindow(pctWallPaper, ssBackPanel, lblZVK);
-        mdlGlobal::blnConfirmExit = true;
+        m_state.blnConfirmExit = true;
 
         SetForeColor(lblZVK, kWhite);
         const bool wallpaper = CBool(
@@ -327,17 +325,17 @@ void frmMain::Form_Load()
             pctWallPaper->Cls();
         }
 
-        if (mdlDatabase::LocateDataFiles(*this)) {
-            mdlDatabase::HoldSite();
-            mdlDatabase::PrepareDatabases();
-            if (mdlDatabase::SelectNewRecords())
+        if (mdlDatabase::LocateDataFiles(m_state, *this)) {
+            mdlDatabase::HoldSite(m_state);
+            mdlDatabase::PrepareDatabases(m_state);
+            if (mdlDatabase::SelectNewRecords(m_state))
                 ShowReady();
             else
                 ShowNothingToPackage();
         }
         updateCopyEarlierItem();
         // Help works in every state, also after a start-up problem.
-        mdlHelp::SetHelpFile(this);
+        m_help.SetHelpFile(this);
     } catch (const AppError& error) {
         ReportError(error);
     }
@@ -378,9 +376,9 @@ void frmMain::cmdBegin_Click()
         prgProgress->show();
         EventPump::DoEvents();
 
-        const std::int32_t rows = mdlDatabase::CopyNewRecords(*this);
+        const std::int32_t rows = mdlDatabase::CopyNewRecords(m_state, *this);
         if (rows > 0) {
-            mdlDatabase::WriteTransactionLog();
+            mdlDatabase::WriteTransactionLog(m_state);
             lblWorking->hide();
             lblTitle->hide();
             lblMsg->hide();
@@ -389,7 +387,7 @@ void frmMain::cmdBegin_Click()
             // known yet (the key file is to be fixed first) is found out on
             // the floppy panel, which says what is wrong.
             const std::optional<std::int64_t> size =
-                FloppyCopy::SizeOnMedium(mdlGlobal::strPackagePath);
+                FloppyCopy::SizeOnMedium(m_state.strPackagePath, m_state.strTempPath);
             if (!size || *size < kFloppyCapacity + 1) {
                 lblPackageCreated->show();
                 cmdCancelOK->setText(tr("O&K"));
@@ -405,8 +403,8 @@ void frmMain::cmdBegin_Click()
         }
         cmdBegin->setEnabled(false);
         EventPump::DoEvents();
-        if (mdlGlobal::dbDistribute)
-            mdlGlobal::dbDistribute->Close();
+        if (m_state.dbDistribute)
+            m_state.dbDistribute->Close();
     } catch (const AppError& error) {
         ReportError(error);
     }
@@ -439,12 +437,12 @@ void frmMain::cmdCancelOK_Click()
             if (MessageBox::MsgBox(tr("Are you sure you want to quit?"),
                                    MessageBox::vbYesNo | MessageBox::vbExclamation,
                                    MessageBox::AppTitle) == MessageBox::vbYes) {
-                mdlGlobal::blnConfirmExit = false;
+                m_state.blnConfirmExit = false;
                 closeWindow();
             }
             return;
         default:
-            mdlGlobal::blnConfirmExit = false;
+            m_state.blnConfirmExit = false;
             closeWindow();
             return;
         }
@@ -477,14 +475,14 @@ void frmMain::Form_Unload(bool& cancel)
         cancel = true;
         return;
     }
-    if (mdlGlobal::blnConfirmExit) {
+    if (m_state.blnConfirmExit) {
         mnu_exit_Click();
-        if (mdlGlobal::blnConfirmExit) {
+        if (m_state.blnConfirmExit) {
             cancel = true;
             return;
         }
     }
-    mdlHelp::QuitHelp();
+    m_help.QuitHelp();
 }
 
 void frmMain::closeEvent(QCloseEvent* event)
@@ -521,7 +519,8 @@ void frmMain::mnu_copy_earlier_Click()
         if (!mnu_copy_earlier->isEnabled())
             return;
         {
-            frmEarlierPackages earlier(mdlDatabase::RepositoryDirectory(), this);
+            frmEarlierPackages earlier(mdlDatabase::RepositoryDirectory(m_state),
+                                       m_state.strTempPath, this);
             earlier.exec();
         }
         EventPump::DoEvents();
@@ -564,7 +563,7 @@ void frmMain::updateDriveLine()
 void frmMain::updateCopyEarlierItem()
 {
     mnu_copy_earlier->setEnabled(!m_running && CurrentStep() != Step::StartupProblem &&
-                                 !mdlDatabase::RepositoryDirectory().isEmpty());
+                                 !mdlDatabase::RepositoryDirectory(m_state).isEmpty());
 }
 
 void frmMain::showEncryption(bool tell)
@@ -592,7 +591,7 @@ void frmMain::changeEvent(QEvent* event)
 
 void frmMain::mnu_help_contents_Click()
 {
-    mdlHelp::ShowHelpContents();
+    m_help.ShowHelpContents();
 }
 
 void frmMain::mnu_showpaper_Click()
@@ -644,8 +643,9 @@ void frmMain::cmdCopy_Click()
     lblCopyMsg->show();
     EventPump::DoEvents();
 
-    const FloppyCopy::CopyOutcome outcome = FloppyCopy::CopyToFloppy(
-        mdlGlobal::strPackagePath, mdlGlobal::strPackageName, txtDriveLetter->text());
+    const FloppyCopy::CopyOutcome outcome =
+        FloppyCopy::CopyToFloppy(m_state.strPackagePath, m_state.strPackageName,
+                                 txtDriveLetter->text(), m_state.strTempPath);
     if (outcome.result == FloppyCopy::CopyResult::Copied) {
         SetForeColor(lblRec, kBlue);
         const QString removal = FloppyCopy::RemovalMessage(outcome);
@@ -678,14 +678,14 @@ void frmMain::cmdQuit_Click()
     try {
         const Step step = CurrentStep();
         if (step == Step::CopyFailed || step == Step::Copied) {
-            mdlGlobal::blnConfirmExit = false;
+            m_state.blnConfirmExit = false;
             closeWindow();
             return;
         }
         if (MessageBox::MsgBox(tr("Are you sure you want to quit?\rA floppy has not been created."),
                                MessageBox::vbYesNo | MessageBox::vbExclamation,
                                MessageBox::AppTitle) == MessageBox::vbYes) {
-            mdlGlobal::blnConfirmExit = false;
+            m_state.blnConfirmExit = false;
             closeWindow();
         }
     } catch (const AppError& error) {
@@ -818,6 +818,9 @@ void frmMain::ShowPathName()
 void frmMain::SetProgressVisible(bool visible)
 {
     prgProgress->setVisible(visible);
+    // It has just been drawn.
+    if (visible)
+        m_sinceRepaint.restart();
 }
 void frmMain::SetProgressMax(int value)
 {
@@ -830,15 +833,19 @@ void frmMain::SetProgressMin(int value)
 
 void frmMain::SetProgressValue(int value)
 {
-    // The bar is brought up to date and drawn a few dozen times a second at
-    // most, so that a long copy does not look frozen and a short one is not
-    // slowed down; no input is processed here. The last value always shows.
-    if (m_sinceRepaint.isValid() && m_sinceRepaint.elapsed() < 40 && value < prgProgress->maximum())
+    // The bar takes every value but is drawn at once a few dozen times a
+    // second at most (a visible bar draws itself when its new value shows),
+    // so that a long copy does not look frozen and a short one is not slowed
+    // down; no input is processed here. A value not drawn at once is drawn
+    // when the window next paints, at the latest when the run is over.
+    if (!m_sinceRepaint.isValid() || m_sinceRepaint.elapsed() >= 40) {
+        prgProgress->setValue(value);
+        m_sinceRepaint.restart();
         return;
+    }
+    prgProgress->setUpdatesEnabled(false);
     prgProgress->setValue(value);
-    if (prgProgress->isVisible())
-        prgProgress->repaint();
-    m_sinceRepaint.restart();
+    prgProgress->setUpdatesEnabled(true);
 }
 
 void frmMain::ShowWaitingForSite(bool waiting)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "ui/mdlHelp.h"
 #include "wizard/ViewInterfaces.h"
+#include "wizard/mdlGlobal.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -17,6 +19,8 @@ class InputDropper;
 
 // The wizard's one window. It keeps the wizard's state in its controls
 // (captions, visibility, colours); CurrentStep() reads it back, in one place.
+// It owns the state of the run (the databases, the marks, the paths, the
+// site's lock) and the program's help for as long as the program runs.
 class frmMain : public QMainWindow, public IStartupView, public IProgressView
 {
     Q_OBJECT
@@ -65,6 +69,10 @@ public:
 
     // The button that Esc presses (none in the package-created state).
     QPushButton* CancelButton() const { return m_cancelButton; }
+
+    // The state of this run of the wizard, and the program's help.
+    const mdlGlobal& state() const { return m_state; }
+    const mdlHelp& help() const { return m_help; }
 
     // IStartupView
     void SetErrMsgCaption(const QString& text) override;
@@ -136,6 +144,9 @@ private:
     QAction* mnu_drives = nullptr;
     QAction* mnu_help_contents = nullptr;
     QAction* mnu_about = nullptr;
+
+    mdlGlobal m_state;
+    mdlHelp m_help;
 
     QPushButton* m_cancelButton = nullptr;
     InputDropper* m_inputDropper = nullptr;

@@ -8,29 +8,25 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QPointer>
 #include <QWidget>
 
-namespace mdlHelp {
+mdlHelp::mdlHelp() = default;
 
-namespace {
-QPointer<QWidget> mainWindowHandle;
-QPointer<HelpViewer> viewer;
-QString helpFileSetting; // the application's help file
-int contentsRequests = 0;
-int quitRequests = 0;
-
-void CloseViewer()
+mdlHelp::~mdlHelp()
 {
-    if (viewer) {
-        viewer->close();
-        viewer->deleteLater();
-    }
-    viewer = nullptr;
+    closeViewer();
 }
-} // namespace
 
-QString HelpFilePath(const QString& appPath)
+void mdlHelp::closeViewer()
+{
+    if (m_viewer) {
+        m_viewer->close();
+        m_viewer->deleteLater();
+    }
+    m_viewer = nullptr;
+}
+
+QString mdlHelp::HelpFilePath(const QString& appPath)
 {
     // The trimmed text only decides whether a separator is needed.
     if (Trim(appPath).endsWith(QLatin1Char('/')))
@@ -38,7 +34,7 @@ QString HelpFilePath(const QString& appPath)
     return appPath + QLatin1Char('/') + HelpFileName;
 }
 
-QString LocalizedHelpFile(const QString& helpFile, const QString& language)
+QString mdlHelp::LocalizedHelpFile(const QString& helpFile, const QString& language)
 {
     const QFileInfo english(helpFile);
     for (const QString& variant : Translations::NameVariants(language)) {
@@ -51,63 +47,52 @@ QString LocalizedHelpFile(const QString& helpFile, const QString& language)
     return helpFile;
 }
 
-void SetHelpFile(QWidget* mainWindow)
+void mdlHelp::SetHelpFile(QWidget* mainWindow)
 {
     SetHelpFile(mainWindow, QCoreApplication::applicationDirPath());
 }
 
-void SetHelpFile(QWidget* mainWindow, const QString& appPath)
+void mdlHelp::SetHelpFile(QWidget* mainWindow, const QString& appPath)
 {
-    mainWindowHandle = mainWindow;
-    helpFileSetting = LocalizedHelpFile(HelpFilePath(appPath), Translations::Language());
+    m_mainWindow = mainWindow;
+    m_helpFile = LocalizedHelpFile(HelpFilePath(appPath), Translations::Language());
 }
 
-QString HelpFile()
+QString mdlHelp::HelpFile() const
 {
-    return helpFileSetting;
+    return m_helpFile;
 }
 
-void ShowHelpContents()
+void mdlHelp::ShowHelpContents()
 {
-    ++contentsRequests;
-    if (!viewer)
-        viewer = new HelpViewer(mainWindowHandle);
-    viewer->ShowContents(helpFileSetting);
+    ++m_contentsRequests;
+    if (!m_viewer)
+        m_viewer = new HelpViewer(m_mainWindow);
+    m_viewer->ShowContents(m_helpFile);
 }
 
-void QuitHelp()
+void mdlHelp::QuitHelp()
 {
-    ++quitRequests;
-    CloseViewer();
+    ++m_quitRequests;
+    closeViewer();
 }
 
-HelpViewer* Viewer()
+HelpViewer* mdlHelp::Viewer() const
 {
-    return viewer;
+    return m_viewer;
 }
 
-QWidget* Owner()
+QWidget* mdlHelp::Owner() const
 {
-    return mainWindowHandle;
+    return m_mainWindow;
 }
 
-int ContentsRequests()
+int mdlHelp::ContentsRequests() const
 {
-    return contentsRequests;
+    return m_contentsRequests;
 }
 
-int QuitRequests()
+int mdlHelp::QuitRequests() const
 {
-    return quitRequests;
+    return m_quitRequests;
 }
-
-void Reset()
-{
-    CloseViewer();
-    mainWindowHandle = nullptr;
-    helpFileSetting.clear();
-    contentsRequests = 0;
-    quitRequests = 0;
-}
-
-} // namespace mdlHelp

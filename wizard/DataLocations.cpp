@@ -22,9 +22,8 @@ QString NormaliseDirectory(const QString& directory)
     return directory + QLatin1Char('/');
 }
 
-bool LocateDataFiles(IStartupView& view)
+bool LocateDataFiles(mdlGlobal& state, IStartupView& view)
 {
-    using namespace mdlGlobal;
     try {
         QString directory =
             SettingsStore::GetSetting(SettingNames::DatabaseSystem, SettingNames::DatabaseSection,
@@ -38,16 +37,17 @@ bool LocateDataFiles(IStartupView& view)
         }
 
         directory = NormaliseDirectory(directory);
-        strLocalPath = directory;
-        strPackagePath = directory + QStringLiteral("package/");
-        strTempPath = directory + QStringLiteral("temp");
+        state.strLocalPath = directory;
+        state.strPackagePath = directory + QStringLiteral("package/");
+        state.strTempPath = directory + QStringLiteral("temp");
 
         // The archive holds personal data and the lock: only the site's own
         // account may change them. Directories that exist are left as they are.
         const bool packageDirectory =
-            !FileSystem::Dir(strPackagePath, FileSystem::vbDirectory).isEmpty();
-        if (packageDirectory && FileSystem::Dir(strTempPath, FileSystem::vbDirectory).isEmpty())
-            FileSystem::MkDirOwnerOnly(strTempPath);
+            !FileSystem::Dir(state.strPackagePath, FileSystem::vbDirectory).isEmpty();
+        if (packageDirectory &&
+            FileSystem::Dir(state.strTempPath, FileSystem::vbDirectory).isEmpty())
+            FileSystem::MkDirOwnerOnly(state.strTempPath);
         const QString repository = directory + QStringLiteral("Repository");
         if (packageDirectory && FileSystem::Dir(repository, FileSystem::vbDirectory).isEmpty())
             FileSystem::MkDirOwnerOnly(repository);
@@ -59,21 +59,22 @@ bool LocateDataFiles(IStartupView& view)
                                "process student information and test scores."));
             failed = true;
         }
-        if (!failed && FileSystem::Dir(strLocalPath + QStringLiteral("dbLocal.mdb")).isEmpty()) {
+        if (!failed &&
+            FileSystem::Dir(state.strLocalPath + QStringLiteral("dbLocal.mdb")).isEmpty()) {
             view.SetErrMsgCaption(QCoreApplication::translate(
                 "mdlDatabase",
                 "Local database containing student records was not found. Click Exit, make sure "
                 "dbLocal.mdb is at the location shown below, and then run application again."));
-            view.SetPathNameCaption(strLocalPath);
+            view.SetPathNameCaption(state.strLocalPath);
             failed = true;
         }
         if (!failed &&
-            FileSystem::Dir(strPackagePath + QStringLiteral("dbDistribute.mdb")).isEmpty()) {
+            FileSystem::Dir(state.strPackagePath + QStringLiteral("dbDistribute.mdb")).isEmpty()) {
             view.SetErrMsgCaption(QCoreApplication::translate(
                 "mdlDatabase",
                 "Package database file was not found. Click Exit, make sure dbDistribute.mdb is "
                 "at the location shown below, and then run application again."));
-            view.SetPathNameCaption(strPackagePath);
+            view.SetPathNameCaption(state.strPackagePath);
             failed = true;
         }
         if (failed) {
@@ -83,8 +84,8 @@ bool LocateDataFiles(IStartupView& view)
             return false;
         }
 
-        strLocalPath += QStringLiteral("dbLocal.mdb");
-        strPackagePath += QStringLiteral("dbDistribute.mdb");
+        state.strLocalPath += QStringLiteral("dbLocal.mdb");
+        state.strPackagePath += QStringLiteral("dbDistribute.mdb");
         return true;
     } catch (const AppError& error) {
         ReportError(error);

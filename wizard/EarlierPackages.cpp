@@ -75,9 +75,9 @@ bool IsPackageFileName(const QString& name)
     return ParsePackageFileName(name).has_value();
 }
 
-QString RepositoryDirectory()
+QString RepositoryDirectory(const mdlGlobal& state)
 {
-    const QString local = mdlGlobal::strLocalPath;
+    const QString local = state.strLocalPath;
     if (local.isEmpty())
         return {};
     return QFileInfo(local).path() + QStringLiteral("/Repository/");

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <optional>
 
+class mdlGlobal;
+
 namespace mdlDatabase {
 
 // The largest package the floppy takes, in bytes.
@@ -63,7 +65,7 @@ struct EarlierPackage
 
 // The archive directory of the data directory found at start-up (with a
 // trailing separator); empty when none was found.
-QString RepositoryDirectory();
+QString RepositoryDirectory(const mdlGlobal& state);
 
 // The packages in directory, newest first by their names (the day, then the
 // letter; the modification time only between equal days and letters), not

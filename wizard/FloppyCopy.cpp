@@ -8,7 +8,6 @@
 #include "platform/SettingsStore.h"
 #include "runtime/AppError.h"
 #include "wizard/WizardLog.h"
-#include "wizard/mdlGlobal.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,26 +22,25 @@ namespace {
 const QString ChecksumSuffix = QStringLiteral(".sha256");
 const QString EncryptedSuffix = QStringLiteral(".gpg");
 
-// A private work directory in the site's temp directory (the system's when
-// no site is known), removed with what it holds when it goes.
+// A private work directory in workDirectory (the system's temp directory
+// when that is empty), removed with what it holds when it goes.
 class Scratch
 {
 public:
-    Scratch() : m_dir(base() + QStringLiteral("/.qtm-copy-XXXXXX"))
+    explicit Scratch(const QString& workDirectory)
+        : m_base(workDirectory.isEmpty() ? QDir::tempPath() : workDirectory),
+          m_dir(m_base + QStringLiteral("/.qtm-copy-XXXXXX"))
     {
         if (!m_dir.isValid())
             throw AppError(
                 ErrNo::PathFileAccessError,
                 QCoreApplication::translate("FloppyCopy", "Cannot make a work directory in %1: %2")
-                    .arg(base(), m_dir.errorString()));
+                    .arg(m_base, m_dir.errorString()));
     }
     QString filePath(const QString& name) const { return m_dir.filePath(name); }
 
 private:
-    static QString base()
-    {
-        return mdlGlobal::strTempPath.isEmpty() ? QDir::tempPath() : mdlGlobal::strTempPath;
-    }
+    QString m_base;
     QTemporaryDir m_dir;
 };
 
@@ -169,7 +167,7 @@ QString MediumName(const QString& packageName, const Encryption& encryption)
     return encryption.wanted() ? packageName + EncryptedSuffix : packageName;
 }
 
-std::optional<std::int64_t> SizeOnMedium(const QString& source)
+std::optional<std::int64_t> SizeOnMedium(const QString& source, const QString& workDirectory)
 {
     const Encryption encryption = CurrentEncryption();
     if (!encryption.wanted())
@@ -179,7 +177,7 @@ std::optional<std::int64_t> SizeOnMedium(const QString& source)
                   qPrintable(EncryptionNotice(encryption)));
         return std::nullopt;
     }
-    const Scratch scratch;
+    const Scratch scratch(workDirectory);
     const QString encrypted = scratch.filePath(QStringLiteral("package") + EncryptedSuffix);
     const OpenPgp::KeyInfo made = OpenPgp::EncryptFile(encryption.keyFile, source, encrypted);
     if (made.problem != OpenPgp::KeyProblem::None) {
@@ -257,7 +255,7 @@ CopyOutcome failedCopy(const AppError& error, const Drives::Destination& destina
 } // namespace
 
 CopyOutcome CopyToFloppy(const QString& source, const QString& packageName,
-                         const QString& driveLetter)
+                         const QString& driveLetter, const QString& workDirectory)
 {
     // Resolved once: every step below works on the same directory.
     Drives::Destination destination;
@@ -267,7 +265,7 @@ CopyOutcome CopyToFloppy(const QString& source, const QString& packageName,
         Encryption encryption = CurrentEncryption();
         if (!encryption.usable())
             return {CopyResult::NotEncrypted, 0, EncryptionProblemMessage(encryption)};
-        const Scratch scratch;
+        const Scratch scratch(workDirectory);
         const QString name = MediumName(packageName, encryption);
         QString copied = source;
         if (encryption.wanted()) {

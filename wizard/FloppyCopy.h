@@ -46,10 +46,11 @@ QString MediumName(const QString& packageName, const Encryption& encryption);
 
 // The bytes the copy of the package at source takes on the medium: the
 // package's own size, or that of the package encrypted (made for the
-// purpose in the site's temp directory and removed again). Empty when the
-// copy is to be encrypted and cannot be now: its size is known only once the
-// key file is fixed.
-std::optional<std::int64_t> SizeOnMedium(const QString& source);
+// purpose in workDirectory, the site's temp directory, and removed again).
+// Empty when the copy is to be encrypted and cannot be now: its size is
+// known only once the key file is fixed. An empty workDirectory stands for
+// the system's temp directory, here and below.
+std::optional<std::int64_t> SizeOnMedium(const QString& source, const QString& workDirectory);
 
 enum class CopyResult
 {
@@ -103,10 +104,11 @@ QString FloppyDestination(const QString& driveLetter, const QString& packageName
 // removed too. A full medium keeps no partial file. Both files are readable
 // by their owner only where the medium keeps permissions. A verified copy on
 // a removable medium of the disk service is followed by ejecting it (never a
-// directory named in [Drives]). Never raises: every failure is in the
-// outcome.
+// directory named in [Drives]). Its work files (the encrypted copy, the
+// checksum) are made in workDirectory and removed again. Never raises: every
+// failure is in the outcome.
 CopyOutcome CopyToFloppy(const QString& source, const QString& packageName,
-                         const QString& driveLetter);
+                         const QString& driveLetter, const QString& workDirectory);
 
 // The message box text that explains an outcome (lines broken by a carriage
 // return); the empty text for a copy that succeeded.

@@ -13,32 +13,31 @@ bool IsMissingItem(const AppError& error)
 }
 } // namespace
 
-bool SelectNewRecords()
+bool SelectNewRecords(mdlGlobal& state)
 {
-    using namespace mdlGlobal;
     try {
-        rsTransLog = dbLocal->OpenTable(QStringLiteral("tblTransactionLog"));
+        state.rsTransLog = state.dbLocal->OpenTable(QStringLiteral("tblTransactionLog"));
         // Only the newest log row counts, even when an older one holds greater marks.
         const QVariantList newest =
-            dbLocal->NewestRow(QStringLiteral("tblTransactionLog"), QStringLiteral("tr_id"),
-                               {QStringLiteral("test_id_end"), QStringLiteral("cand_id_end"),
-                                QStringLiteral("qtm_id_end")});
+            state.dbLocal->NewestRow(QStringLiteral("tblTransactionLog"), QStringLiteral("tr_id"),
+                                     {QStringLiteral("test_id_end"), QStringLiteral("cand_id_end"),
+                                      QStringLiteral("qtm_id_end")});
         if (newest.isEmpty()) {
-            lngTestIdEnd = -1;
-            lngCandIdEnd = -1;
-            lngQtmIdEnd = -1;
+            state.lngTestIdEnd = -1;
+            state.lngCandIdEnd = -1;
+            state.lngQtmIdEnd = -1;
         } else {
-            lngTestIdEnd = CLng(newest[0]);
-            lngCandIdEnd = CLng(newest[1]);
-            lngQtmIdEnd = CLng(newest[2]);
+            state.lngTestIdEnd = CLng(newest[0]);
+            state.lngCandIdEnd = CLng(newest[1]);
+            state.lngQtmIdEnd = CLng(newest[2]);
         }
 
-        rsNewCandidate = dbLocal->OpenRowsAbove(QStringLiteral("tblCandidate"),
-                                                QStringLiteral("candidate_id"), lngCandIdEnd);
-        rsNewTest = dbLocal->OpenRowsAbove(QStringLiteral("tblTest"), QStringLiteral("test_id"),
-                                           lngTestIdEnd);
-        rsNewQtmTest = dbLocal->OpenRowsAbove(QStringLiteral("tblQtmTest"),
-                                              QStringLiteral("test_id"), lngQtmIdEnd);
+        state.rsNewCandidate = state.dbLocal->OpenRowsAbove(
+            QStringLiteral("tblCandidate"), QStringLiteral("candidate_id"), state.lngCandIdEnd);
+        state.rsNewTest = state.dbLocal->OpenRowsAbove(
+            QStringLiteral("tblTest"), QStringLiteral("test_id"), state.lngTestIdEnd);
+        state.rsNewQtmTest = state.dbLocal->OpenRowsAbove(
+            QStringLiteral("tblQtmTest"), QStringLiteral("test_id"), state.lngQtmIdEnd);
     } catch (const AppError& error) {
         if (IsMissingItem(error))
             ReportError(error, QStringLiteral("PInvalid"));
@@ -46,12 +45,12 @@ bool SelectNewRecords()
     }
 
     try {
-        const bool testEof = rsNewTest->Eof();
-        const bool testBof = rsNewTest->Bof();
-        const bool candEof = rsNewCandidate->Eof();
-        const bool candBof = rsNewCandidate->Bof();
-        const bool qtmEof = rsNewQtmTest->Eof();
-        const bool qtmBof = rsNewQtmTest->Bof();
+        const bool testEof = state.rsNewTest->Eof();
+        const bool testBof = state.rsNewTest->Bof();
+        const bool candEof = state.rsNewCandidate->Eof();
+        const bool candBof = state.rsNewCandidate->Bof();
+        const bool qtmEof = state.rsNewQtmTest->Eof();
+        const bool qtmBof = state.rsNewQtmTest->Bof();
         return !(testEof && testBof && candEof && candBof && qtmEof && qtmBof);
     } catch (const AppError& error) {
         if (IsMissingItem(error))

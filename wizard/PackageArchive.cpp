@@ -59,7 +59,7 @@ QString NextPackagePath(const QString& archive, const QSet<QChar>& taken, QChar&
     return candidate;
 }
 
-QString ArchiveDirectory()
+QString ArchiveDirectory(const mdlGlobal& state)
 {
     QString directory =
         SettingsStore::GetSetting(SettingNames::DatabaseSystem, SettingNames::DatabaseSection,
@@ -68,7 +68,7 @@ QString ArchiveDirectory()
         // Without the setting, start-up found the data directory through
         // the installation: the archive is there, not in a "c:" directory
         // relative to wherever the program was started.
-        const QString local = mdlGlobal::strLocalPath;
+        const QString local = state.strLocalPath;
         const QString file = QStringLiteral("dbLocal.mdb");
         directory =
             local.endsWith(file) ? local.left(local.size() - file.size()) : QStringLiteral("c:");
@@ -78,19 +78,19 @@ QString ArchiveDirectory()
 
 } // namespace
 
-QString ArchiveWithRoomToday()
+QString ArchiveWithRoomToday(const mdlGlobal& state)
 {
-    const QString archive = ArchiveDirectory();
+    const QString archive = ArchiveDirectory(state);
     QChar letter;
     NextPackagePath(archive, {}, letter);
     return archive;
 }
 
-bool ArchivePackage(QString& path)
+bool ArchivePackage(mdlGlobal& state, QString& path)
 {
     try {
         const QString source = path;
-        const QString archive = ArchiveDirectory();
+        const QString archive = ArchiveDirectory(state);
         const bool workFile =
             FileSystem::IsWorkFileName(QFile::encodeName(QFileInfo(source).fileName()).constData());
 
@@ -114,7 +114,7 @@ bool ArchivePackage(QString& path)
                 continue;
             }
             path = candidate;
-            mdlGlobal::strPackageName = QFileInfo(candidate).fileName();
+            state.strPackageName = QFileInfo(candidate).fileName();
             return true;
         }
     } catch (const AppError& error) {

@@ -94,19 +94,18 @@ void RefuseIdsOutsideLong(const Recordset& set, const QString& table, const QStr
 
 } // namespace
 
-void OpenPackage()
+void OpenPackage(mdlGlobal& state)
 {
-    using namespace mdlGlobal;
     QString work;
     try {
         // The package is filled while nobody else sees it: a copy of the
         // template in the archive's hidden work directory. It
         // gets its dated name once it is complete (ArchivePackage).
-        work = FileSystem::CopyToWorkFile(strPackagePath,
-                                          FileSystem::WorkDirectory(ArchiveWithRoomToday()));
-        dbDistribute = wsMain->OpenWorkDatabase(work);
-        rsPkgCandidate = dbDistribute->OpenTable(QStringLiteral("tblCandidate"));
-        rsPkgTest = dbDistribute->OpenTable(QStringLiteral("tblTest"));
+        work = FileSystem::CopyToWorkFile(state.strPackagePath,
+                                          FileSystem::WorkDirectory(ArchiveWithRoomToday(state)));
+        state.dbDistribute = state.wsMain->OpenWorkDatabase(work);
+        state.rsPkgCandidate = state.dbDistribute->OpenTable(QStringLiteral("tblCandidate"));
+        state.rsPkgTest = state.dbDistribute->OpenTable(QStringLiteral("tblTest"));
     } catch (const AppError& error) {
         RemoveWorkFile(work);
         ReportError(error);
@@ -128,21 +127,20 @@ int SiteWaitLimit()
     return siteWaitLimitMs;
 }
 
-void HoldLocalDatabase(IProgressView* view)
+void HoldLocalDatabase(mdlGlobal& state, IProgressView* view)
 {
-    using namespace mdlGlobal;
-    if (dbLocal->InTransaction())
+    if (state.dbLocal->InTransaction())
         return;
     QElapsedTimer waited;
     waited.start();
     bool told = false;
-    while (!dbLocal->TryBeginWrite()) {
+    while (!state.dbLocal->TryBeginWrite()) {
         if (waited.elapsed() >= siteWaitLimitMs)
             throw AppError(ErrNo::DbLocked,
                            QStringLiteral("The site's database '%1' was kept locked by another "
                                           "program for %2 seconds. Nothing was packaged; try "
                                           "again when the site's program is idle.")
-                               .arg(strLocalPath)
+                               .arg(state.strLocalPath)
                                .arg(siteWaitLimitMs / 1000));
         if (!told && view) {
             view->ShowWaitingForSite(true);
@@ -154,27 +152,27 @@ void HoldLocalDatabase(IProgressView* view)
         view->ShowWaitingForSite(false);
 }
 
-std::int32_t CopyNewRecords(IProgressView& progress)
+std::int32_t CopyNewRecords(mdlGlobal& state, IProgressView& progress)
 {
-    using namespace mdlGlobal;
     try {
-        RefuseIdsOutsideLong(*rsNewCandidate, QStringLiteral("tblCandidate"),
+        RefuseIdsOutsideLong(*state.rsNewCandidate, QStringLiteral("tblCandidate"),
                              QStringLiteral("candidate_id"));
-        RefuseIdsOutsideLong(*rsNewTest, QStringLiteral("tblTest"), QStringLiteral("test_id"));
-        RefuseIdsOutsideLong(*rsNewQtmTest, QStringLiteral("tblQtmTest"),
+        RefuseIdsOutsideLong(*state.rsNewTest, QStringLiteral("tblTest"),
+                             QStringLiteral("test_id"));
+        RefuseIdsOutsideLong(*state.rsNewQtmTest, QStringLiteral("tblQtmTest"),
                              QStringLiteral("test_id"));
         // The daily limit is told before anything is made, and the site's
         // database is held for the log row before the package exists.
-        ArchiveWithRoomToday();
-        HoldLocalDatabase(&progress);
-        OpenPackage();
+        ArchiveWithRoomToday(state);
+        HoldLocalDatabase(state, &progress);
+        OpenPackage(state);
         progress.SetProgressVisible(true);
         EventPump::DoEvents();
 
         std::int32_t total = 0;
-        total = AddCount(total, *rsNewCandidate);
-        total = AddCount(total, *rsNewTest);
-        total = AddCount(total, *rsNewQtmTest);
+        total = AddCount(total, *state.rsNewCandidate);
+        total = AddCount(total, *state.rsNewTest);
+        total = AddCount(total, *state.rsNewQtmTest);
         if (total != 0)
             progress.SetProgressMax(total);
         progress.SetProgressMin(0);
@@ -182,7 +180,7 @@ std::int32_t CopyNewRecords(IProgressView& progress)
         // All rows go into the package in one transaction.
         std::int32_t counter = 0;
         {
-            Transaction fill(*dbDistribute);
+            Transaction fill(*state.dbDistribute);
 
             // Each set goes in set-wise, which is much faster than a row at a
             // time and gives the same rows, in the same order.
@@ -200,32 +198,33 @@ std::int32_t CopyNewRecords(IProgressView& progress)
                 candidateColumns << AsRead(column);
             for (const QString& column : kNullAsEmpty)
                 candidateColumns << CopyFieldNullAsEmpty(column);
-            append(*rsPkgCandidate, *rsNewCandidate, candidateColumns);
+            append(*state.rsPkgCandidate, *state.rsNewCandidate, candidateColumns);
 
             QList<ColumnCopy> testColumns;
             for (const QString& column : kTestColumns)
                 testColumns << AsRead(column);
             const ColumnCopy type{
                 QStringLiteral("Type"), ColumnCopy::Constant, {}, QStringLiteral("04050")};
-            append(*rsPkgTest, *rsNewTest, testColumns + QList{type});
-            append(*rsPkgTest, *rsNewQtmTest, testColumns + QList{AsRead(QStringLiteral("Type"))});
+            append(*state.rsPkgTest, *state.rsNewTest, testColumns + QList{type});
+            append(*state.rsPkgTest, *state.rsNewQtmTest,
+                   testColumns + QList{AsRead(QStringLiteral("Type"))});
             fill.Commit();
         }
 
         // Complete: flushed once, then given its dated name.
-        dbDistribute->Close();
-        QString path = dbDistribute->Name();
-        ArchivePackage(path);
-        strPackagePath = path;
+        state.dbDistribute->Close();
+        QString path = state.dbDistribute->Name();
+        ArchivePackage(state, path);
+        state.strPackagePath = path;
 
         // No log row follows an empty run: the site's database is let go.
         if (total == 0)
-            dbLocal->Rollback();
+            state.dbLocal->Rollback();
         return total;
     } catch (const AppError& error) {
-        if (dbDistribute) {
-            dbDistribute->Close();
-            RemoveWorkFile(dbDistribute->Name());
+        if (state.dbDistribute) {
+            state.dbDistribute->Close();
+            RemoveWorkFile(state.dbDistribute->Name());
         }
         if (error.Number() == ErrNo::DbItemNotFound || error.Number() == ErrNo::DbNoSuchTable)
             ReportError(error, QStringLiteral("DBInvalid"));

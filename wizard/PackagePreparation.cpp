@@ -11,49 +11,47 @@
 
 namespace mdlDatabase {
 
-bool PrepareDatabases()
+bool PrepareDatabases(mdlGlobal& state)
 {
-    using namespace mdlGlobal;
     // A template that is the local database itself (a link to it) would have
     // the site's own rows deleted: it is a template in the wrong format.
-    if (FileSystem::SameFile(strPackagePath, strLocalPath))
+    if (FileSystem::SameFile(state.strPackagePath, state.strLocalPath))
         ReportError(AppError(ErrNo::DbNoSuchTable,
                              QStringLiteral("The package template '%1' is the local database '%2'.")
-                                 .arg(strPackagePath, strLocalPath)),
+                                 .arg(state.strPackagePath, state.strLocalPath)),
                     QStringLiteral("DBInvalid"));
     try {
-        DBEngine& engine = Engine();
-        wsMain = &engine.Workspaces(0);
-        dbDistribute = wsMain->OpenDatabase(strPackagePath);
+        DBEngine& engine = state.Engine();
+        state.wsMain = &engine.Workspaces(0);
+        state.dbDistribute = state.wsMain->OpenDatabase(state.strPackagePath);
         {
             // The template is closed again whichever way the clearing ends.
-            const auto closeTemplate = qScopeGuard([] { dbDistribute->Close(); });
-            ClearPackageTables();
+            const auto closeTemplate = qScopeGuard([&state] { state.dbDistribute->Close(); });
+            ClearPackageTables(state);
         }
-        CompactPackageTemplate();
-        dbLocal = wsMain->OpenDatabase(strLocalPath);
+        CompactPackageTemplate(state);
+        state.dbLocal = state.wsMain->OpenDatabase(state.strLocalPath);
         return true;
     } catch (const AppError& error) {
         ReportError(error);
     }
 }
 
-bool ClearPackageTables()
+bool ClearPackageTables(mdlGlobal& state)
 {
-    using namespace mdlGlobal;
     try {
         // Both in one change, and none at all for a template that is empty
         // already (as it is after every run but one cut short).
         const QString candidates = QStringLiteral("tblCandidate");
         const QString tests = QStringLiteral("tblTest");
-        const bool candidateRows = dbDistribute->HasRows(candidates);
-        const bool testRows = dbDistribute->HasRows(tests);
+        const bool candidateRows = state.dbDistribute->HasRows(candidates);
+        const bool testRows = state.dbDistribute->HasRows(tests);
         if (candidateRows || testRows) {
-            Transaction clear(*dbDistribute);
+            Transaction clear(*state.dbDistribute);
             if (candidateRows)
-                dbDistribute->EmptyTable(candidates);
+                state.dbDistribute->EmptyTable(candidates);
             if (testRows)
-                dbDistribute->EmptyTable(tests);
+                state.dbDistribute->EmptyTable(tests);
             clear.Commit();
         }
         return true;
@@ -65,12 +63,11 @@ bool ClearPackageTables()
 // The compacted template is made in the temp directory and then put in the
 // template's place in one rename, so that the template path never stands
 // empty: a crash at any point leaves the old or the new template there.
-bool CompactPackageTemplate()
+bool CompactPackageTemplate(mdlGlobal& state)
 {
-    using namespace mdlGlobal;
     try {
-        const QString source = strPackagePath;
-        const QString destination = strTempPath + QStringLiteral("/dbDistribute.mdb");
+        const QString source = state.strPackagePath;
+        const QString destination = state.strTempPath + QStringLiteral("/dbDistribute.mdb");
         // Left by an earlier start that was cut short: the copy and any
         // journal of it, which would otherwise be applied to the new copy.
         for (const QString& leftover : QStringList{
@@ -80,7 +77,7 @@ bool CompactPackageTemplate()
                 FileSystem::Kill(leftover);
         }
         // The compacted copy is flushed once, by the compaction.
-        Engine().CompactDatabase(source, destination);
+        state.Engine().CompactDatabase(source, destination);
         EventPump::DoEvents();
         ReplaceFile(destination, source, true);
         return true;

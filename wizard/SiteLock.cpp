@@ -27,32 +27,32 @@ void RemoveUnfinishedPackages(const QString& repository)
 
 } // namespace
 
-bool HoldSite()
+bool HoldSite(mdlGlobal& state)
 {
-    using namespace mdlGlobal;
     try {
-        const QString path = strTempPath + QStringLiteral("/qtm-wizard.lock");
-        if (siteLock && siteLock->isLocked() && siteLock->fileName() == path)
+        const QString path = state.strTempPath + QStringLiteral("/qtm-wizard.lock");
+        if (state.siteLock && state.siteLock->isLocked() && state.siteLock->fileName() == path)
             return true; // this wizard holds it already
-        siteLock.reset();
+        state.siteLock.reset();
         // Held for as long as the wizard runs, however long it waits at Ready.
         // The kernel gives it up when the wizard ends in any way, so a lock
         // file that no running wizard holds is never in the way.
         auto lock = SiteLockFile::TryHold(path);
         if (!lock) {
             // The site taken is named on a line of its own.
-            MessageBox::MsgBox(QCoreApplication::translate(
-                                   "mdlDatabase", "Another QTM Database Assistant Wizard is "
-                                                  "already working on this site.\r%1\r\r"
-                                                  "Click 'OK' to exit program.")
-                                   .arg(QDir::toNativeSeparators(QFileInfo(strLocalPath).path())),
-                               MessageBox::vbExclamation, MessageBox::AppTitle);
+            MessageBox::MsgBox(
+                QCoreApplication::translate("mdlDatabase",
+                                            "Another QTM Database Assistant Wizard is "
+                                            "already working on this site.\r%1\r\r"
+                                            "Click 'OK' to exit program.")
+                    .arg(QDir::toNativeSeparators(QFileInfo(state.strLocalPath).path())),
+                MessageBox::vbExclamation, MessageBox::AppTitle);
             ProcessEnd::EndNow(1);
         }
-        siteLock = std::move(lock);
+        state.siteLock = std::move(lock);
         // No other wizard works on the site now: what a killed run left is
         // nobody's.
-        RemoveUnfinishedPackages(QFileInfo(strLocalPath).absolutePath() +
+        RemoveUnfinishedPackages(QFileInfo(state.strLocalPath).absolutePath() +
                                  QStringLiteral("/Repository"));
         return true;
     } catch (const AppError& error) {

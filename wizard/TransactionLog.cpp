@@ -23,37 +23,39 @@ QVariant EndMark(const Recordset& set, std::int32_t mark)
 
 // Commits the log row. The site's database is held for writing already; a
 // commit may still have to wait for a program that is reading it.
-void CommitLogRow()
+void CommitLogRow(const mdlGlobal& state)
 {
-    using namespace mdlGlobal;
     QElapsedTimer waited;
     waited.start();
-    while (!dbLocal->TryCommit()) {
+    while (!state.dbLocal->TryCommit()) {
         if (waited.elapsed() >= SiteWaitLimit())
             throw AppError(ErrNo::DbLocked,
                            QStringLiteral("The site's database '%1' was kept busy by another "
                                           "program; the log row could not be stored.")
-                               .arg(strLocalPath));
+                               .arg(state.strLocalPath));
         EventPump::Wait(50);
     }
 }
 } // namespace
 
-bool WriteTransactionLog()
+bool WriteTransactionLog(mdlGlobal& state)
 {
-    using namespace mdlGlobal;
     try {
-        HoldLocalDatabase(nullptr);
-        rsTransLog->AddNew();
+        HoldLocalDatabase(state, nullptr);
+        state.rsTransLog->AddNew();
         const QDateTime now = Clock::Now();
-        rsTransLog->Collect(QStringLiteral("date_replication"),
-                            QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(),
-                                                        now.time().second())));
-        rsTransLog->Collect(QStringLiteral("cand_id_end"), EndMark(*rsNewCandidate, lngCandIdEnd));
-        rsTransLog->Collect(QStringLiteral("test_id_end"), EndMark(*rsNewTest, lngTestIdEnd));
-        rsTransLog->Collect(QStringLiteral("qtm_id_end"), EndMark(*rsNewQtmTest, lngQtmIdEnd));
-        rsTransLog->Update();
-        CommitLogRow();
+        state.rsTransLog->Collect(
+            QStringLiteral("date_replication"),
+            QDateTime(now.date(),
+                      QTime(now.time().hour(), now.time().minute(), now.time().second())));
+        state.rsTransLog->Collect(QStringLiteral("cand_id_end"),
+                                  EndMark(*state.rsNewCandidate, state.lngCandIdEnd));
+        state.rsTransLog->Collect(QStringLiteral("test_id_end"),
+                                  EndMark(*state.rsNewTest, state.lngTestIdEnd));
+        state.rsTransLog->Collect(QStringLiteral("qtm_id_end"),
+                                  EndMark(*state.rsNewQtmTest, state.lngQtmIdEnd));
+        state.rsTransLog->Update();
+        CommitLogRow(state);
         return true;
     } catch (const AppError& error) {
         ReportError(error, QStringLiteral("Trans"));

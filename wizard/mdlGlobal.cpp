@@ -1,16 +1,8 @@
 #include "wizard/mdlGlobal.h"
 
-namespace mdlGlobal {
-
-DBEngine& Engine()
+mdlGlobal::~mdlGlobal()
 {
-    if (!DBEngineInstance)
-        DBEngineInstance = std::make_unique<DBEngine>();
-    return *DBEngineInstance;
-}
-
-void Reset()
-{
+    // The sets before their databases, the databases before the engine.
     rsPkgTest.reset();
     rsPkgCandidate.reset();
     rsNewQtmTest.reset();
@@ -25,13 +17,12 @@ void Reset()
     dbLocal.reset();
     wsMain = nullptr;
     DBEngineInstance.reset();
-    lngCandIdEnd = lngTestIdEnd = lngQtmIdEnd = 0;
-    strLocalPath.clear();
-    strPackagePath.clear();
-    strTempPath.clear();
-    strPackageName.clear();
-    blnConfirmExit = false;
     siteLock.reset();
 }
 
-} // namespace mdlGlobal
+DBEngine& mdlGlobal::Engine()
+{
+    if (!DBEngineInstance)
+        DBEngineInstance = std::make_unique<DBEngine>();
+    return *DBEngineInstance;
+}

@@ -1,9 +1,10 @@
 #pragma once
 
-// Module-level state of one run of the wizard: the engine, the open
-// databases and recordsets, the high-water marks and the paths. Everything
-// lives from start-up until the process ends; only dbDistribute is ever
-// closed.
+// The state of one run of the wizard: the engine, the open databases and
+// recordsets, the high-water marks and the paths. The main window owns it
+// for the program's life and hands it to the procedures that read or change
+// it; everything lives until the window goes, and only dbDistribute is ever
+// closed before. The members keep the names the wizard's documentation uses.
 
 #include "engine/DaoEngine.h"
 #include "platform/SiteLockFile.h"
@@ -12,39 +13,42 @@
 #include <cstdint>
 #include <memory>
 
-namespace mdlGlobal {
+class mdlGlobal
+{
+public:
+    mdlGlobal() = default;
+    // Closes the databases and gives the site's lock up last.
+    ~mdlGlobal();
+    mdlGlobal(const mdlGlobal&) = delete;
+    mdlGlobal& operator=(const mdlGlobal&) = delete;
 
-inline std::unique_ptr<DBEngine> DBEngineInstance; // created on first use
-inline Workspace* wsMain = nullptr;
+    // The engine, created when first asked for.
+    DBEngine& Engine();
 
-inline std::shared_ptr<Database> dbLocal;
-inline std::shared_ptr<Database> dbDistribute;
+    std::unique_ptr<DBEngine> DBEngineInstance; // created on first use
+    Workspace* wsMain = nullptr;
 
-inline std::shared_ptr<Recordset> rsTransLog;
-inline std::shared_ptr<Recordset> rsNewCandidate;
-inline std::shared_ptr<Recordset> rsNewTest;
-inline std::shared_ptr<Recordset> rsNewQtmTest;
-inline std::shared_ptr<Recordset> rsPkgCandidate;
-inline std::shared_ptr<Recordset> rsPkgTest;
+    std::shared_ptr<Database> dbLocal;
+    std::shared_ptr<Database> dbDistribute;
 
-inline std::int32_t lngCandIdEnd = 0;
-inline std::int32_t lngTestIdEnd = 0;
-inline std::int32_t lngQtmIdEnd = 0;
+    std::shared_ptr<Recordset> rsTransLog;
+    std::shared_ptr<Recordset> rsNewCandidate;
+    std::shared_ptr<Recordset> rsNewTest;
+    std::shared_ptr<Recordset> rsNewQtmTest;
+    std::shared_ptr<Recordset> rsPkgCandidate;
+    std::shared_ptr<Recordset> rsPkgTest;
 
-inline QString strLocalPath;
-inline QString strPackagePath;
-inline QString strTempPath;
-inline QString strPackageName;
+    std::int32_t lngCandIdEnd = 0;
+    std::int32_t lngTestIdEnd = 0;
+    std::int32_t lngQtmIdEnd = 0;
 
-inline bool blnConfirmExit = false;
+    QString strLocalPath;
+    QString strPackagePath;
+    QString strTempPath;
+    QString strPackageName;
 
-// The lock that keeps other wizards off the site while this one runs.
-inline std::unique_ptr<SiteLockFile::Lock> siteLock;
+    bool blnConfirmExit = false;
 
-// The engine, created when first asked for.
-DBEngine& Engine();
-
-// Back to the state before start-up (tests run several starts in one process).
-void Reset();
-
-} // namespace mdlGlobal
+    // The lock that keeps other wizards off the site while this one runs.
+    std::unique_ptr<SiteLockFile::Lock> siteLock;
+};

@@ -1,7 +1,6 @@
 #include "TestSupport.h"
 
 #include "runtime/AppError.h"
-#include "wizard/mdlGlobal.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -20,12 +19,10 @@ TestEnv::TestEnv()
     Clock::setSource({});
     MessageBox::clearQueuedAnswers();
     MessageBox::clearHistory();
-    mdlGlobal::Reset();
 }
 
 TestEnv::~TestEnv()
 {
-    mdlGlobal::Reset();
     MessageBox::clearQueuedAnswers();
     Clock::setSource({});
     ProcessEnd::setHandler({});

@@ -19,8 +19,8 @@ struct FatalExit : std::exception
 
 // One test's isolated world: a private XDG_CONFIG_HOME and XDG_CONFIG_DIRS,
 // fatal exits that throw FatalExit, no queued message-box answers, an empty
-// message history, the system clock and fresh module state. Restores the
-// process-end and clock hooks when it goes away.
+// message history and the system clock. Restores the process-end and clock
+// hooks when it goes away. The state of a run (mdlGlobal) is the test's own.
 class TestEnv
 {
 public:

@@ -4,13 +4,13 @@
 #include "MockPlatform.h"
 #include "wizard/mdlDatabase.h"
 
-bool StartWizard()
+bool StartWizard(mdlGlobal& state)
 {
     FakeStartupView view;
-    if (!mdlDatabase::LocateDataFiles(view))
+    if (!mdlDatabase::LocateDataFiles(state, view))
         return false;
-    mdlDatabase::PrepareDatabases();
-    return mdlDatabase::SelectNewRecords();
+    mdlDatabase::PrepareDatabases(state);
+    return mdlDatabase::SelectNewRecords(state);
 }
 
 void FixClockOnPackagingDay()

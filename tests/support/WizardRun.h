@@ -4,9 +4,11 @@
 
 #include <QString>
 
-// LocateDataFiles, PrepareDatabases and SelectNewRecords; false when a
-// start-up problem stopped it or there is nothing new.
-bool StartWizard();
+class mdlGlobal;
+
+// LocateDataFiles, PrepareDatabases and SelectNewRecords on state; false
+// when a start-up problem stopped it or there is nothing new.
+bool StartWizard(mdlGlobal& state);
 
 // The fixed day the tests package on: Saturday 5 December 2026, 14:30:15.
 void FixClockOnPackagingDay();

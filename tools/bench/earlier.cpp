@@ -95,7 +95,7 @@ void OpenOnce(Archive& archive, bool untilRead)
     FirstPaint painted;
     painted.timer = &timer;
     timer.start();
-    frmEarlierPackages form(archive.repository);
+    frmEarlierPackages form(archive.repository, QString());
     form.installEventFilter(&painted);
     form.show();
     auto* list = form.findChild<QTreeWidget*>(QStringLiteral("lstPackages"));
