@@ -37,6 +37,15 @@ class TestDaoEngine : public QObject
     QTemporaryDir m_dir;
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
+    // A new file made by sql.
+    QString makeFile(const QString& name, const QString& sql)
+    {
+        const QString file = path(name);
+        QFile::remove(file);
+        Sql::Connection(file, Sql::Connection::Create).exec(sql);
+        return file;
+    }
+
     // tblTest(test_id, ss_no, date_exam, score) with ids 1..count.
     QString makeTests(const QString& name, int count, const QString& journal = "DELETE")
     {
@@ -62,9 +71,7 @@ class TestDaoEngine : public QObject
     // as texts: the set appended to a scratch table and read back.
     QStringList members(Recordset& set, const QString& column)
     {
-        const QString file = path("scratch.mdb");
-        QFile::remove(file);
-        Sql::Connection(file, Sql::Connection::Create).exec("CREATE TABLE m (v)");
+        const QString file = makeFile("scratch.mdb", "CREATE TABLE m (v)");
         DBEngine engine;
         auto db = engine.Workspaces(0).OpenDatabase(file);
         db->OpenTable("m")->AppendFrom(set, {{"v", ColumnCopy::AsRead, column, {}}});
@@ -88,14 +95,7 @@ class TestDaoEngine : public QObject
                  " (4, 'four', x'00'), (6, NULL, 6)");
         return file;
     }
-    QString makeTarget()
-    {
-        const QString file = path("dst.mdb");
-        QFile::remove(file);
-        Sql::Connection(file, Sql::Connection::Create)
-            .exec("CREATE TABLE dst (t TEXT, u, k, extra)");
-        return file;
-    }
+    QString makeTarget() { return makeFile("dst.mdb", "CREATE TABLE dst (t TEXT, u, k, extra)"); }
     static QList<ColumnCopy> copyColumns(ColumnCopy::Kind kind)
     {
         return {{"t", kind, "t", {}},
@@ -216,14 +216,10 @@ private Q_SLOTS:
 
     void valuesAreStoredAsGiven()
     {
-        const QString file = path("values.mdb");
-        QFile::remove(file);
-        {
-            Sql::Connection raw(file, Sql::Connection::Create);
-            raw.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, s VARCHAR(50), n LONG, "
-                     "r DOUBLE, d DATETIME, dd DATE, plain TEXT, b BLOB, untyped, "
-                     "other TEXT DEFAULT 'dflt')");
-        }
+        const QString file =
+            makeFile("values.mdb", "CREATE TABLE t (id INTEGER PRIMARY KEY, s VARCHAR(50), n LONG, "
+                                   "r DOUBLE, d DATETIME, dd DATE, plain TEXT, b BLOB, untyped, "
+                                   "other TEXT DEFAULT 'dflt')");
         DBEngine engine;
         auto db = engine.Workspaces(0).OpenDatabase(file);
         auto rs = db->OpenTable("t");
@@ -396,11 +392,10 @@ private Q_SLOTS:
     // that whoever needs them as numbers can refuse them.
     void idsThatAreNoWholeNumbers()
     {
-        const QString file = path("odd.mdb");
-        QFile::remove(file);
-        Sql::Connection raw(file, Sql::Connection::Create);
-        raw.exec("CREATE TABLE t (id, v); INSERT INTO t VALUES (5, 'a'), ('abc', 'b'), "
-                 "(x'01', 'c'), (12.5, 'd'), (1, 'e'), (NULL, 'f'), (3000000000, 'g')");
+        const QString file =
+            makeFile("odd.mdb", "CREATE TABLE t (id, v); INSERT INTO t VALUES (5, 'a'), ('abc', "
+                                "'b'), (x'01', 'c'), (12.5, 'd'), (1, 'e'), (NULL, 'f'), "
+                                "(3000000000, 'g')");
         DBEngine engine;
         auto db = engine.Workspaces(0).OpenDatabase(file);
         auto set = db->OpenRowsAbove("t", "id", 2);
@@ -440,14 +435,9 @@ private Q_SLOTS:
         QFETCH(QString, schema);
         QFETCH(QString, rows);
         QFETCH(QString, newest);
-        const QString file = path("newest.mdb");
-        QFile::remove(file);
-        {
-            Sql::Connection raw(file, Sql::Connection::Create);
-            raw.exec(schema);
-            if (!rows.isEmpty())
-                raw.exec("INSERT INTO t (id, v) VALUES " + rows);
-        }
+        const QString file =
+            makeFile("newest.mdb",
+                     rows.isEmpty() ? schema : schema + "; INSERT INTO t (id, v) VALUES " + rows);
         DBEngine engine;
         auto db = engine.Workspaces(0).OpenDatabase(file);
         QStringList got;
