@@ -40,24 +40,35 @@ void BindText(Statement& statement, int parameter, const QString& text)
                       SQLITE_TRANSIENT);
 }
 
-// The key column can be searched through an index: the rowid, the first
-// column of the primary key or of another index.
+// The key column is the table's whole primary key (the rowid of most
+// tables): its keys are unique and found through the key's own index. Asked
+// of SQLite's column metadata, without a query.
+bool KeyIsPrimaryKey(const Connection& connection, const QString& schema,
+                     const MemberSource& source)
+{
+    const QByteArray database = schema.toUtf8();
+    const QByteArray table = source.table.toUtf8();
+    int keyColumns = 0;
+    bool keyIsOne = false;
+    for (const QString& column : source.columns) {
+        int primaryKey = 0;
+        if (sqlite3_table_column_metadata(connection.db, database.constData(), table.constData(),
+                                          column.toUtf8().constData(), nullptr, nullptr, nullptr,
+                                          &primaryKey, nullptr) != SQLITE_OK)
+            return false; // a view
+        if (primaryKey) {
+            ++keyColumns;
+            keyIsOne = keyIsOne || column.compare(source.keyColumn, Qt::CaseInsensitive) == 0;
+        }
+    }
+    return keyColumns == 1 && keyIsOne;
+}
+
+// The key column can be searched through an index: the first column of the
+// primary key or of another index.
 bool KeyIndexed(const std::shared_ptr<Connection>& connection, const QString& schema,
                 const MemberSource& source)
 {
-    if (source.keyColumn.isEmpty())
-        return true; // no members to look up
-    // The usual id column, an INTEGER PRIMARY KEY, is the table's rowid: no
-    // query needed. (Should it be a later column of a composite key, the
-    // rows and their order are the same; only the search is slower.)
-    const char* type = nullptr;
-    int primaryKey = 0;
-    if (sqlite3_table_column_metadata(connection->db, schema.toUtf8().constData(),
-                                      source.table.toUtf8().constData(),
-                                      source.keyColumn.toUtf8().constData(), &type, nullptr,
-                                      nullptr, &primaryKey, nullptr) == SQLITE_OK &&
-        primaryKey && type && qstricmp(type, "INTEGER") == 0)
-        return true;
     Statement primary(connection,
                       QStringLiteral("SELECT 1 FROM pragma_table_info(?1, ?2) WHERE pk = 1 AND "
                                      "name = ?3 COLLATE NOCASE"));
@@ -324,7 +335,8 @@ InsertedMembers InsertMembers(const std::shared_ptr<Connection>& targetConnectio
     // Integer keys in ascending order on a column that keeps numbers as
     // numbers: a range of keys selects them and the key itself gives the order.
     const bool integers = source.numericKey && members.ascendingIntegers();
-    const bool chunked = integers && KeyIndexed(targetConnection, schema, source);
+    const bool uniqueKeys = KeyIsPrimaryKey(target, schema, source);
+    const bool chunked = integers && (uniqueKeys || KeyIndexed(targetConnection, schema, source));
     std::unique_ptr<Statement> byRange, byKeys, maxInRange, maxOfKeys;
     MemberTable& keys = MemberTable::of(target);
     keys.members = &members;
@@ -339,6 +351,9 @@ InsertedMembers InsertMembers(const std::shared_ptr<Connection>& targetConnectio
         bool range = false;
     };
     std::optional<Chunk> lastWithRows;
+    // Unique keys and as many rows as members: the chunk's last member went
+    // in, and no query has to find it.
+    bool lastChunkWhole = false;
     QElapsedTimer sinceProgress;
     sinceProgress.start();
     const size_t n = members.size();
@@ -378,8 +393,10 @@ InsertedMembers InsertMembers(const std::shared_ptr<Connection>& targetConnectio
         statement->step();
         statement->reset();
         const qint64 changes = sqlite3_changes64(target.db);
-        if (changes > 0)
+        if (changes > 0) {
             lastWithRows = chunk;
+            lastChunkWhole = uniqueKeys && changes == qint64(chunk.end - chunk.first);
+        }
         result.appended += changes;
         first = chunk.end;
         if (onRow && first < n && sinceProgress.elapsed() >= kProgressEveryMs) {
@@ -392,7 +409,9 @@ InsertedMembers InsertMembers(const std::shared_ptr<Connection>& targetConnectio
     // from the same snapshot as the rows themselves.
     if (lastWithRows) {
         const Chunk& chunk = *lastWithRows;
-        if (chunk.range) {
+        if (lastChunkWhole) {
+            result.lastKey = members.key(chunk.end - 1);
+        } else if (chunk.range) {
             maxInRange = std::make_unique<Statement>(
                 targetConnection,
                 QStringLiteral("SELECT max(%1) FROM %2 WHERE %1 BETWEEN ?1 AND ?2").arg(key, from));

@@ -39,6 +39,7 @@ struct MemberSource
     QString keyColumn; // the id column, unquoted; empty for a set only appended to
     bool numericKey;   // the key column keeps numbers as numbers (numeric affinity)
     const MemberKeys& members;
+    QStringList columns; // the table's columns
 };
 
 struct InsertedMembers

@@ -212,8 +212,8 @@ qint64 Recordset::AppendFrom(Recordset& source, const QList<ColumnCopy>& columns
     d->connection->ensureOpen();
     Impl& from = *source.d;
     from.connection->ensureOpen();
-    const MemberSource members{from.connection, from.relation,   from.table,  from.key,
-                               from.keyColumn,  from.numericKey, from.members};
+    const MemberSource members{from.connection, from.relation,   from.table,   from.key,
+                               from.keyColumn,  from.numericKey, from.members, from.names};
     const InsertedMembers inserted =
         InsertMembers(d->connection, d->table, members, columns, onRow);
     from.lastCopied = inserted.lastKey;

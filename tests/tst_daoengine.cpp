@@ -388,6 +388,44 @@ private Q_SLOTS:
         QCOMPARE(Sql::Connection(file).text("SELECT group_concat(v) FROM dst"), expected);
     }
 
+    // After an append, the set's last key is the last member whose row went
+    // in: as many rows as members only prove that when the id is the whole
+    // primary key. With a composite key, a row sharing a member's id can make
+    // up for a deleted one.
+    void lastKeyAfterAnAppend_data()
+    {
+        QTest::addColumn<QString>("schema");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<qint64>("appended");
+        QTest::addColumn<qint64>("lastKey");
+        const QString plain = "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)";
+        const QString composite = "CREATE TABLE t (id INTEGER, v TEXT, PRIMARY KEY (id, v))";
+        QTest::newRow("id key, nothing changed") << plain << "" << qint64(4) << qint64(20);
+        QTest::newRow("id key, newest deleted")
+            << plain << "DELETE FROM t WHERE id = 20" << qint64(3) << qint64(13);
+        QTest::newRow("composite key, newest deleted, an id repeated")
+            << composite << "DELETE FROM t WHERE id = 20; INSERT INTO t VALUES (9, 'z')"
+            << qint64(4) << qint64(13);
+    }
+    void lastKeyAfterAnAppend()
+    {
+        QFETCH(QString, schema);
+        QFETCH(QString, meanwhile);
+        QFETCH(qint64, appended);
+        QFETCH(qint64, lastKey);
+        const QString file = makeFile("last.mdb", schema + "; CREATE TABLE dst (v TEXT); "
+                                                           "INSERT INTO t VALUES (1, 'a'), (4, "
+                                                           "'b'), (9, 'c'), (13, 'd'), (20, 'e')");
+        DBEngine engine;
+        auto db = engine.Workspaces(0).OpenDatabase(file);
+        auto set = db->OpenRowsAbove("t", "id", 3);
+        if (!meanwhile.isEmpty())
+            Sql::Connection(file).exec(meanwhile);
+        QCOMPARE(db->OpenTable("dst")->AppendFrom(*set, {{"v", ColumnCopy::AsRead, "v", {}}}),
+                 appended);
+        QCOMPARE(set->LastMemberKey().toLongLong(), lastKey);
+    }
+
     // Ids that are no whole numbers are members too, after the numbers, so
     // that whoever needs them as numbers can refuse them.
     void idsThatAreNoWholeNumbers()
