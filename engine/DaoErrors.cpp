@@ -2,7 +2,7 @@
 
 #include "runtime/AppError.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 #include <sqlite3.h>
 
 void DaoErrors::fileNotFound(const QString& path)
@@ -79,6 +79,56 @@ void DaoErrors::fileReplaced(const QString& path)
                        .arg(path));
 }
 
+namespace {
+
+// A name SQLite's message qualifies with a word and a dot ("s.score"), without
+// them.
+QString unqualified(const QString& name)
+{
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return name;
+    for (qsizetype i = 0; i < dot; ++i) {
+        if (!name[i].isLetterOrNumber() && name[i] != QLatin1Char('_'))
+            return name;
+    }
+    return name.mid(dot + 1);
+}
+
+// The table of "no such table: [main.|qtm_srcN.]name"; empty for any other
+// message.
+QString missingTable(const QString& message)
+{
+    const QLatin1String prefix("no such table: ");
+    if (!message.startsWith(prefix))
+        return {};
+    const QString name = message.mid(prefix.size());
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    const QStringView schema = QStringView(name).left(dot);
+    const QStringView number = schema.mid(7);
+    const bool ours =
+        schema == QLatin1String("main") ||
+        (schema.startsWith(QLatin1String("qtm_src")) && !number.isEmpty() &&
+         std::all_of(number.begin(), number.end(), [](QChar c) { return c.isDigit(); }));
+    return dot > 0 && ours ? name.mid(dot + 1) : name;
+}
+
+// The column of "no such column: [alias.]name" or "table T has no column
+// named name"; empty for any other message.
+QString missingColumn(const QString& message)
+{
+    const QLatin1String noSuch("no such column: ");
+    if (message.startsWith(noSuch))
+        return unqualified(message.mid(noSuch.size()));
+    const QLatin1String named(" has no column named ");
+    const qsizetype at = message.lastIndexOf(named);
+    if (message.startsWith(QLatin1String("table ")) && at > 6)
+        return message.mid(at + named.size());
+    return {};
+}
+
+} // namespace
+
 void DaoErrors::fromSqlite(int rc, const QString& message, const QString& path)
 {
     if (rc == SQLITE_READONLY_DBMOVED)
@@ -90,16 +140,12 @@ void DaoErrors::fromSqlite(int rc, const QString& message, const QString& path)
     case SQLITE_NOTADB:
         notADatabase(path);
     case SQLITE_ERROR: {
-        static const QRegularExpression table(
-            QStringLiteral("^no such table: (?:main\\.|qtm_src\\d+\\.)?(.+)$"));
-        static const QRegularExpression column(QStringLiteral(
-            "^(?:no such column: (?:\\w+\\.)?(.+)|table .+ has no column named (.+))$"));
-        QRegularExpressionMatch m = table.match(message);
-        if (m.hasMatch())
-            noSuchTable(m.captured(1));
-        m = column.match(message);
-        if (m.hasMatch())
-            itemNotFound(m.captured(1).isEmpty() ? m.captured(2) : m.captured(1));
+        const QString table = missingTable(message);
+        if (!table.isEmpty())
+            noSuchTable(table);
+        const QString column = missingColumn(message);
+        if (!column.isEmpty())
+            itemNotFound(column);
         break;
     }
     default:
