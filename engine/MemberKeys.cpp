@@ -101,9 +101,15 @@ qint64 MemberKeys::occurrence(size_t pos) const
 
 QVariant MemberKeys::firstOutside(qint64 low, qint64 high) const
 {
-    for (size_t pos = 0; pos < size(); ++pos) {
-        if (!isWhole(pos) || m_numbers[pos] < low || m_numbers[pos] > high)
-            return key(pos);
-    }
-    return {};
+    // The whole numbers come first, in ascending order: the first member is
+    // the one below low, if any; past it, the first one above high; then the
+    // first key that is no whole number.
+    const auto begin = m_numbers.begin();
+    const auto wholeEnd = begin + qsizetype(m_whole);
+    if (m_whole > 0 && *begin < low)
+        return key(0);
+    const auto above = std::upper_bound(begin, wholeEnd, high);
+    if (above != wholeEnd)
+        return key(size_t(above - begin));
+    return m_whole < size() ? key(m_whole) : QVariant();
 }
