@@ -21,13 +21,11 @@ QString Database::Name() const
 std::shared_ptr<Recordset> Database::OpenRowsAbove(const QString& table, const QString& idColumn,
                                                    std::optional<qint64> mark)
 {
-    m_connection->ensureOpen();
     return std::make_shared<Recordset>(m_connection, table, idColumn, mark);
 }
 
 std::shared_ptr<Recordset> Database::OpenTable(const QString& table)
 {
-    m_connection->ensureOpen();
     return std::make_shared<Recordset>(m_connection, table, QString(), std::nullopt);
 }
 

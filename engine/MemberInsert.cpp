@@ -228,9 +228,6 @@ int KeysColumn(sqlite3_vtab_cursor* base, sqlite3_context* context, int column)
         sqlite3_result_blob(context, blob.constData(), int(blob.size()), SQLITE_TRANSIENT);
         break;
     }
-    case QMetaType::LongLong:
-        sqlite3_result_int64(context, key.toLongLong());
-        break;
     default:
         sqlite3_result_null(context);
     }
@@ -315,8 +312,8 @@ InsertedMembers InsertMembers(const std::shared_ptr<Connection>& targetConnectio
         targets << QStringLiteral("_rowid_");
         values << QStringLiteral("NULL");
     }
-    const QString key = QStringLiteral("s.") + source.key;
-    const QString from = QStringLiteral("%1.%2 AS s").arg(schema, source.relation);
+    const QString key = QStringLiteral("s.") + quoted(source.keyColumn);
+    const QString from = QStringLiteral("%1.%2 AS s").arg(schema, quoted(source.table));
     const QString insert = QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM ")
                                .arg(quoted(targetTable), targets.join(u','), values.join(u','));
     const auto prepare = [&](const QString& sql) {
@@ -337,18 +334,27 @@ InsertedMembers InsertMembers(const std::shared_ptr<Connection>& targetConnectio
     const bool integers = source.numericKey && members.ascendingIntegers();
     const bool uniqueKeys = KeyIsPrimaryKey(target, schema, source);
     const bool chunked = integers && (uniqueKeys || KeyIndexed(targetConnection, schema, source));
-    std::unique_ptr<Statement> byRange, byKeys, maxInRange, maxOfKeys;
+    std::unique_ptr<Statement> byRange, byKeys;
     MemberTable& keys = MemberTable::of(target);
     keys.members = &members;
     const auto forget = qScopeGuard([&keys] { keys.members = nullptr; });
     // The keys of a chunk, in the set's order; the rows are looked up by them.
     const QString joinKeys =
         QStringLiteral("qtm_members(?%1, ?%2) AS k CROSS JOIN %3 ON %4 = k.id");
+    const QString byRangeSql = from + QStringLiteral(" WHERE %1 BETWEEN ?%2 AND ?%3 ORDER BY %1")
+                                          .arg(key)
+                                          .arg(constants + 1)
+                                          .arg(constants + 2);
+    const QString byKeysSql = joinKeys.arg(constants + 1).arg(constants + 2).arg(from, key) +
+                              QStringLiteral(" ORDER BY k.pos");
 
+    // A chunk is selected by its range of keys [low, high], or by its
+    // members at positions [low, high).
     struct Chunk
     {
         size_t first = 0, end = 0;
         bool range = false;
+        qint64 low = 0, high = 0;
     };
     std::optional<Chunk> lastWithRows;
     // Unique keys and as many rows as members: the chunk's last member went
@@ -358,7 +364,7 @@ InsertedMembers InsertMembers(const std::shared_ptr<Connection>& targetConnectio
     sinceProgress.start();
     const size_t n = members.size();
     for (size_t first = 0; first < n;) {
-        Chunk chunk{first, chunked ? std::min(n, first + kChunk) : n, false};
+        Chunk chunk{first, chunked ? std::min(n, first + kChunk) : n};
         if (integers) {
             // Rows sharing a key stay in one chunk.
             while (chunk.end < n && members.integer(chunk.end) == members.integer(chunk.end - 1))
@@ -370,26 +376,13 @@ InsertedMembers InsertMembers(const std::shared_ptr<Connection>& targetConnectio
                 quint64(members.integer(chunk.end - 1)) - quint64(members.integer(first)) ==
                 distinct - 1;
         }
-        Statement* statement = nullptr;
-        if (chunk.range) {
-            if (!byRange)
-                byRange = prepare(insert + from +
-                                  QStringLiteral(" WHERE %1 BETWEEN ?%2 AND ?%3 ORDER BY %1")
-                                      .arg(key)
-                                      .arg(constants + 1)
-                                      .arg(constants + 2));
-            statement = byRange.get();
-            sqlite3_bind_int64(statement->handle(), constants + 1, members.integer(first));
-            sqlite3_bind_int64(statement->handle(), constants + 2, members.integer(chunk.end - 1));
-        } else {
-            if (!byKeys)
-                byKeys =
-                    prepare(insert + joinKeys.arg(constants + 1).arg(constants + 2).arg(from, key) +
-                            QStringLiteral(" ORDER BY k.pos"));
-            statement = byKeys.get();
-            sqlite3_bind_int64(statement->handle(), constants + 1, qint64(first));
-            sqlite3_bind_int64(statement->handle(), constants + 2, qint64(chunk.end));
-        }
+        chunk.low = chunk.range ? members.integer(first) : qint64(first);
+        chunk.high = chunk.range ? members.integer(chunk.end - 1) : qint64(chunk.end);
+        std::unique_ptr<Statement>& statement = chunk.range ? byRange : byKeys;
+        if (!statement)
+            statement = prepare(insert + (chunk.range ? byRangeSql : byKeysSql));
+        sqlite3_bind_int64(statement->handle(), constants + 1, chunk.low);
+        sqlite3_bind_int64(statement->handle(), constants + 2, chunk.high);
         statement->step();
         statement->reset();
         const qint64 changes = sqlite3_changes64(target.db);
@@ -407,36 +400,27 @@ InsertedMembers InsertMembers(const std::shared_ptr<Connection>& targetConnectio
 
     // The last member that went in: in the last chunk that gave rows, read
     // from the same snapshot as the rows themselves.
-    if (lastWithRows) {
+    if (lastWithRows && lastChunkWhole) {
+        result.lastKey = members.key(lastWithRows->end - 1);
+    } else if (lastWithRows) {
         const Chunk& chunk = *lastWithRows;
-        if (lastChunkWhole) {
-            result.lastKey = members.key(chunk.end - 1);
-        } else if (chunk.range) {
-            maxInRange = std::make_unique<Statement>(
-                targetConnection,
-                QStringLiteral("SELECT max(%1) FROM %2 WHERE %1 BETWEEN ?1 AND ?2").arg(key, from));
-            sqlite3_stmt* stmt = maxInRange->handle();
-            sqlite3_bind_int64(stmt, 1, members.integer(chunk.first));
-            sqlite3_bind_int64(stmt, 2, members.integer(chunk.end - 1));
-            if (maxInRange->step() && sqlite3_column_type(stmt, 0) != SQLITE_NULL)
-                result.lastKey = qint64(sqlite3_column_int64(stmt, 0));
-            maxInRange->reset();
-        } else {
-            maxOfKeys = std::make_unique<Statement>(targetConnection,
-                                                    QStringLiteral("SELECT max(k.pos) FROM ") +
-                                                        joinKeys.arg(1).arg(2).arg(from, key));
-            sqlite3_stmt* stmt = maxOfKeys->handle();
-            sqlite3_bind_int64(stmt, 1, qint64(chunk.first));
-            sqlite3_bind_int64(stmt, 2, qint64(chunk.end));
-            if (maxOfKeys->step() && sqlite3_column_type(stmt, 0) != SQLITE_NULL)
-                result.lastKey = members.key(size_t(sqlite3_column_int64(stmt, 0)));
-            maxOfKeys->reset();
+        Statement greatest(
+            targetConnection,
+            chunk.range
+                ? QStringLiteral("SELECT max(%1) FROM %2 WHERE %1 BETWEEN ?1 AND ?2").arg(key, from)
+                : QStringLiteral("SELECT max(k.pos) FROM ") +
+                      joinKeys.arg(1).arg(2).arg(from, key));
+        sqlite3_stmt* stmt = greatest.handle();
+        sqlite3_bind_int64(stmt, 1, chunk.low);
+        sqlite3_bind_int64(stmt, 2, chunk.high);
+        if (greatest.step() && sqlite3_column_type(stmt, 0) != SQLITE_NULL) {
+            const qint64 found = sqlite3_column_int64(stmt, 0);
+            result.lastKey = chunk.range ? QVariant(found) : members.key(size_t(found));
         }
+        greatest.reset();
     }
     byRange.reset();
     byKeys.reset();
-    maxInRange.reset();
-    maxOfKeys.reset();
     // A failure of onRow takes back what was appended.
     if (result.appended > 0 && onRow)
         onRow(result.appended);

@@ -33,9 +33,7 @@ public:
 struct MemberSource
 {
     std::shared_ptr<Connection> connection;
-    QString relation;  // the table or view, as it can be named in SQL
-    QString table;     // its name, unquoted
-    QString key;       // the id column in SQL, quoted
+    QString table;     // the table or view, unquoted
     QString keyColumn; // the id column, unquoted; empty for a set only appended to
     bool numericKey;   // the key column keeps numbers as numbers (numeric affinity)
     const MemberKeys& members;

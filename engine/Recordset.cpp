@@ -44,9 +44,9 @@ bool NumericAffinity(const char* declaredType)
 
 // The columns of a table, as SELECT * gives them; 3078 when there is no such
 // table.
-QStringList ColumnsOf(const std::shared_ptr<Connection>& connection, const QString& relation)
+QStringList ColumnsOf(const std::shared_ptr<Connection>& connection, const QString& table)
 {
-    Statement all(connection, QStringLiteral("SELECT * FROM %1").arg(relation));
+    Statement all(connection, QStringLiteral("SELECT * FROM %1").arg(quoted(table)));
     QStringList names;
     for (int c = 0; c < sqlite3_column_count(all.handle()); ++c)
         names << QString::fromUtf8(sqlite3_column_name(all.handle(), c));
@@ -69,16 +69,15 @@ QString ColumnNamed(const QStringList& columns, const QString& name)
 struct Recordset::Impl
 {
     std::shared_ptr<Connection> connection;
-    QString table;          // the table's name, unquoted
-    QString relation;       // the table in SQL
-    QString keyColumn;      // the id column, unquoted; empty for a set only appended to
-    QString key;            // the id column in SQL
+    QString table;          // unquoted
+    QString keyColumn;      // unquoted; empty for a set only appended to
     bool numericKey = true; // the id column keeps numbers as numbers
     QStringList names;      // the table's columns
 
     MemberKeys members;
-    bool appended = false; // AppendFrom has put the members into a table
-    QVariant lastCopied;   // the id of the last one that went in
+    // Once AppendFrom has put the members into a table: the id of the last
+    // one that went in.
+    std::optional<QVariant> lastCopied;
 
     bool adding = false;
     QMap<QString, QVariant> pending; // the row being added, by column
@@ -88,7 +87,8 @@ struct Recordset::Impl
         // The column's affinity decides whether SQLite's own comparison with
         // the mark can narrow the search: it compares numbers as numbers only
         // in a column that keeps them as numbers.
-        QString sql = QStringLiteral("SELECT %1 FROM %2").arg(key, relation);
+        const QString key = quoted(keyColumn);
+        QString sql = QStringLiteral("SELECT %1 FROM %2").arg(key, quoted(table));
         {
             Statement probe(connection, sql);
             numericKey = NumericAffinity(sqlite3_column_decltype(probe.handle(), 0));
@@ -128,14 +128,11 @@ Recordset::Recordset(std::shared_ptr<Connection> connection, const QString& tabl
     : d(std::make_unique<Impl>())
 {
     d->connection = std::move(connection);
-    d->connection->ensureOpen();
     d->table = table;
-    d->relation = quoted(table);
-    d->names = ColumnsOf(d->connection, d->relation);
+    d->names = ColumnsOf(d->connection, table);
     if (idColumn.isEmpty())
         return;
     d->keyColumn = ColumnNamed(d->names, idColumn);
-    d->key = quoted(d->keyColumn);
     d->collect(mark);
 }
 
@@ -209,37 +206,32 @@ void Recordset::Update()
 qint64 Recordset::AppendFrom(Recordset& source, const QList<ColumnCopy>& columns,
                              const std::function<void(qint64)>& onRow)
 {
-    d->connection->ensureOpen();
     Impl& from = *source.d;
-    from.connection->ensureOpen();
-    const MemberSource members{from.connection, from.relation,   from.table,   from.key,
-                               from.keyColumn,  from.numericKey, from.members, from.names};
+    const MemberSource members{from.connection, from.table,   from.keyColumn,
+                               from.numericKey, from.members, from.names};
     const InsertedMembers inserted =
         InsertMembers(d->connection, d->table, members, columns, onRow);
     from.lastCopied = inserted.lastKey;
-    from.appended = true;
     return inserted.appended;
 }
 
 QVariant Recordset::LastMemberKey() const
 {
     d->connection->ensureOpen();
-    if (d->appended)
-        return d->lastCopied;
+    if (d->lastCopied)
+        return *d->lastCopied;
     return d->members.empty() ? QVariant() : d->members.key(d->members.size() - 1);
 }
 
 QVariantList Database::NewestRow(const QString& table, const QString& idColumn,
                                  const QStringList& columns)
 {
-    m_connection->ensureOpen();
-    const QString relation = quoted(table);
-    const QStringList names = ColumnsOf(m_connection, relation);
+    const QStringList names = ColumnsOf(m_connection, table);
     QStringList selected{quoted(ColumnNamed(names, idColumn))};
     for (const QString& column : columns)
         selected << quoted(ColumnNamed(names, column));
     Statement rows(m_connection,
-                   QStringLiteral("SELECT %1 FROM %2").arg(selected.join(u','), relation));
+                   QStringLiteral("SELECT %1 FROM %2").arg(selected.join(u','), quoted(table)));
     // The ids in the order of a set's members: whole numbers by value, any
     // other id after them; the last one met wins.
     QVariantList newest;
