@@ -4,7 +4,6 @@
 #include "runtime/AppError.h"
 
 #include "engine/MemberKeys.h"
-#include "engine/SqlValue.h"
 #include "engine/SqliteConnection.h"
 
 #include <QElapsedTimer>
@@ -320,11 +319,8 @@ InsertedMembers InsertMembers(const std::shared_ptr<Connection>& targetConnectio
         std::unique_ptr<Statement> statement = PrepareStrict(targetConnection, sql);
         int parameter = 0;
         for (const ColumnCopy& column : columns) {
-            if (column.kind != ColumnCopy::Constant)
-                continue;
-            const int rc = SqlValue::bind(statement->handle(), ++parameter, column.constant);
-            if (rc != SQLITE_OK)
-                target.raise(rc);
+            if (column.kind == ColumnCopy::Constant)
+                statement->bind(++parameter, column.constant);
         }
         return statement;
     };

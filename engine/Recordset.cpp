@@ -6,7 +6,6 @@
 #include "engine/DaoErrors.h"
 #include "engine/MemberInsert.h"
 #include "engine/MemberKeys.h"
-#include "engine/SqlValue.h"
 #include "engine/SqliteConnection.h"
 
 #include <QMap>
@@ -110,7 +109,7 @@ struct Recordset::Impl
             }
             if (mark && type == SQLITE_NULL)
                 continue; // Null is not greater than the mark
-            const QVariant id = SqlValue::read(stmt, 0);
+            const QVariant id = keys.value(0);
             // A number compares with the mark; anything else is kept, to be
             // refused by whoever needs it as a number.
             const std::optional<double> number = ReadNumber(id).number;
@@ -192,11 +191,8 @@ void Recordset::Update()
                : QStringLiteral(" (%1) VALUES (%2)").arg(columns.join(u','), marks.join(u','));
     Statement insert(d->connection, sql);
     int parameter = 0;
-    for (const QVariant& value : std::as_const(d->pending)) {
-        const int rc = SqlValue::bind(insert.handle(), ++parameter, value);
-        if (rc != SQLITE_OK)
-            d->connection->raise(rc);
-    }
+    for (const QVariant& value : std::as_const(d->pending))
+        insert.bind(++parameter, value);
     insert.step();
     insert.reset();
     d->adding = false;
@@ -238,7 +234,7 @@ QVariantList Database::NewestRow(const QString& table, const QString& idColumn,
     bool found = false;
     std::optional<qint64> greatest; // the newest id, when it is a whole number
     while (rows.step()) {
-        const std::optional<qint64> id = ReadNumber(SqlValue::read(rows.handle(), 0)).whole;
+        const std::optional<qint64> id = ReadNumber(rows.value(0)).whole;
         if (found && greatest && id && *id < *greatest)
             continue;
         if (found && !greatest && id)
@@ -247,7 +243,7 @@ QVariantList Database::NewestRow(const QString& table, const QString& idColumn,
         greatest = id;
         newest.clear();
         for (int c = 1; c < selected.size(); ++c)
-            newest << SqlValue::read(rows.handle(), c);
+            newest << rows.value(c);
     }
     rows.reset();
     return newest;

@@ -3,6 +3,7 @@
 #include "engine/DaoErrors.h"
 #include "engine/MemberInsert.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,6 +35,69 @@ void clearVectorUpperState()
 #else
 void clearVectorUpperState() {}
 #endif
+
+int bindValue(sqlite3_stmt* stmt, int parameter, const QVariant& value)
+{
+    if (value.isNull())
+        return sqlite3_bind_null(stmt, parameter);
+    QByteArray text; // copied by SQLite
+    switch (value.typeId()) {
+    case QMetaType::QString: {
+        const QString& string = *static_cast<const QString*>(value.constData());
+        if (string.isEmpty())
+            return sqlite3_bind_text(stmt, parameter, "", 0, SQLITE_STATIC);
+        return sqlite3_bind_text16(stmt, parameter, string.constData(),
+                                   int(string.size() * sizeof(QChar)), SQLITE_STATIC);
+    }
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        if (value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+            return sqlite3_bind_double(stmt, parameter, double(value.toULongLong()));
+        [[fallthrough]];
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::Long:
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::Bool:
+        return sqlite3_bind_int64(stmt, parameter, value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(stmt, parameter, value.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray& bytes = *static_cast<const QByteArray*>(value.constData());
+        return sqlite3_bind_blob(stmt, parameter, bytes.isEmpty() ? "" : bytes.constData(),
+                                 int(bytes.size()), SQLITE_STATIC);
+    }
+    case QMetaType::QDateTime: {
+        // SQLite's own date text, the fields as held (no zone conversion).
+        const QDateTime moment = value.toDateTime();
+        if (!moment.isValid())
+            return sqlite3_bind_null(stmt, parameter);
+        const QDate d = moment.date();
+        const QTime t = moment.time();
+        char buffer[40];
+        text = QByteArray(buffer,
+                          snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", d.year(),
+                                   d.month(), d.day(), t.hour(), t.minute(), t.second()));
+        break;
+    }
+    case QMetaType::QDate:
+        if (!value.toDate().isValid())
+            return sqlite3_bind_null(stmt, parameter);
+        text = value.toDate().toString(Qt::ISODate).toLatin1();
+        break;
+    default:
+        text = value.toString().toUtf8();
+        break;
+    }
+    return sqlite3_bind_text(stmt, parameter, text.isEmpty() ? "" : text.constData(),
+                             int(text.size()), SQLITE_TRANSIENT);
+}
 
 } // namespace
 
@@ -263,4 +327,32 @@ void Statement::reset()
 {
     if (m_stmt)
         sqlite3_reset(m_stmt);
+}
+
+void Statement::bind(int parameter, const QVariant& value)
+{
+    sqlite3_stmt* stmt = handle();
+    const int rc = bindValue(stmt, parameter, value);
+    if (rc != SQLITE_OK)
+        m_connection->raise(rc);
+}
+
+QVariant Statement::value(int column) const
+{
+    sqlite3_stmt* stmt = handle();
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_TEXT:
+        return QVariant(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                              sqlite3_column_bytes(stmt, column)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
+                                   sqlite3_column_bytes(stmt, column)));
+    default:
+        return QVariant();
+    }
 }

@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QSet>
 #include <QString>
+#include <QVariant>
 #include <memory>
 
 // The engine's log: failures of a best-effort close or detach, which are
@@ -109,6 +110,13 @@ public:
     bool step();
     // Ends the current execution (releases its locks) and clears bindings.
     void reset();
+
+    // Binds a value to a parameter (1-based), as DaoEngine.h says values
+    // cross. A text is bound without copying: it must live until the
+    // statement has run.
+    void bind(int parameter, const QVariant& value);
+    // The value of a column of the current row.
+    QVariant value(int column) const;
 
 private:
     friend struct Connection;
