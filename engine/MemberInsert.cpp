@@ -92,7 +92,7 @@ bool KeyIndexed(const std::shared_ptr<Connection>& connection, const QString& sc
 struct KeysTable
 {
     sqlite3_vtab base;
-    MemberTable* table;
+    const Connection* connection;
 };
 
 struct KeysCursor
@@ -116,7 +116,7 @@ int KeysConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** 
     if (rc != SQLITE_OK)
         return rc;
     auto* table = new KeysTable{};
-    table->table = static_cast<MemberTable*>(aux);
+    table->connection = static_cast<const Connection*>(aux);
     *out = &table->base;
     return SQLITE_OK;
 }
@@ -166,8 +166,7 @@ int KeysClose(sqlite3_vtab_cursor* cursor)
 int KeysFilter(sqlite3_vtab_cursor* base, int, const char*, int, sqlite3_value** argv)
 {
     auto* cursor = reinterpret_cast<KeysCursor*>(base);
-    const MemberTable* table = reinterpret_cast<KeysTable*>(base->pVtab)->table;
-    cursor->members = table->members;
+    cursor->members = reinterpret_cast<KeysTable*>(base->pVtab)->connection->members;
     if (!cursor->members) {
         cursor->pos = cursor->end = 0;
         return SQLITE_OK;
@@ -199,20 +198,15 @@ int KeysEof(sqlite3_vtab_cursor* base)
 int KeysColumn(sqlite3_vtab_cursor* base, sqlite3_context* context, int column)
 {
     const auto* cursor = reinterpret_cast<KeysCursor*>(base);
-    if (column == 0) {
-        sqlite3_result_int64(context, sqlite3_int64(cursor->pos));
-        return SQLITE_OK;
-    }
-    if (column != 1) {
-        sqlite3_result_null(context);
-        return SQLITE_OK;
-    }
     const MemberKeys& members = *cursor->members;
-    if (!members.isStored(cursor->pos)) {
-        sqlite3_result_int64(context, members.integer(cursor->pos));
+    if (column == 0 || (column == 1 && !members.isStored(cursor->pos))) {
+        sqlite3_result_int64(context, column == 0 ? sqlite3_int64(cursor->pos)
+                                                  : members.integer(cursor->pos));
         return SQLITE_OK;
     }
-    const QVariant key = members.key(cursor->pos);
+    // The other keys are texts, reals and blobs; the hidden columns are
+    // never read.
+    const QVariant key = column == 1 ? members.key(cursor->pos) : QVariant();
     switch (key.typeId()) {
     case QMetaType::Double:
         sqlite3_result_double(context, key.toDouble());
@@ -247,19 +241,6 @@ const sqlite3_module kKeysModule = {
     nullptr,     nullptr,       nullptr,        nullptr, nullptr,  nullptr};
 
 } // namespace
-
-MemberTable& MemberTable::of(Connection& connection)
-{
-    if (!connection.memberTable) {
-        auto table = std::make_unique<MemberTable>();
-        const int rc = sqlite3_create_module_v2(connection.db, "qtm_members", &kKeysModule,
-                                                table.get(), nullptr);
-        if (rc != SQLITE_OK)
-            connection.raise(rc);
-        connection.memberTable = std::move(table);
-    }
-    return *connection.memberTable;
-}
 
 InsertedMembers InsertMembers(const std::shared_ptr<Connection>& targetConnection,
                               const QString& targetTable, const MemberSource& source,
@@ -331,9 +312,15 @@ InsertedMembers InsertMembers(const std::shared_ptr<Connection>& targetConnectio
     const bool uniqueKeys = KeyIsPrimaryKey(target, schema, source);
     const bool chunked = integers && (uniqueKeys || KeyIndexed(targetConnection, schema, source));
     std::unique_ptr<Statement> byRange, byKeys;
-    MemberTable& keys = MemberTable::of(target);
-    keys.members = &members;
-    const auto forget = qScopeGuard([&keys] { keys.members = nullptr; });
+    if (!target.membersDefined) {
+        const int rc =
+            sqlite3_create_module_v2(target.db, "qtm_members", &kKeysModule, &target, nullptr);
+        if (rc != SQLITE_OK)
+            target.raise(rc);
+        target.membersDefined = true;
+    }
+    target.members = &members;
+    const auto forget = qScopeGuard([&target] { target.members = nullptr; });
     // The keys of a chunk, in the set's order; the rows are looked up by them.
     const QString joinKeys =
         QStringLiteral("qtm_members(?%1, ?%2) AS k CROSS JOIN %3 ON %4 = k.id");

@@ -21,15 +21,6 @@
 struct Connection;
 class MemberKeys;
 
-// The connection's qtm_members table, defined on first use; it serves the
-// append that is running.
-class MemberTable
-{
-public:
-    static MemberTable& of(Connection& connection);
-    const MemberKeys* members = nullptr;
-};
-
 struct MemberSource
 {
     std::shared_ptr<Connection> connection;

@@ -198,7 +198,6 @@ void Connection::close()
         qCWarning(lcEngine, "closing %s: %s", qPrintable(path), sqlite3_errstr(rc));
     db = nullptr;
     attached.clear();
-    memberTable.reset();
 }
 
 bool Connection::replaced() const

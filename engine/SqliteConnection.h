@@ -18,7 +18,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcEngine)
 struct sqlite3;
 struct sqlite3_stmt;
 class Statement;
-class MemberTable;
+class MemberKeys;
 
 // An SQL identifier in double quotes, its own double quotes doubled.
 QString quoted(const QString& identifier);
@@ -38,9 +38,10 @@ struct Connection
     // cannot detach a file read inside a transaction: they stay attached until
     // the transaction ends.
     QHash<QString, QString> attached;
-    // The table-valued function that gives a set's members, once defined
-    // on this handle (see MemberInsert.h).
-    std::unique_ptr<MemberTable> memberTable;
+    // The table-valued function qtm_members is defined on this handle; it
+    // gives these members while an append runs (see MemberInsert.h).
+    bool membersDefined = false;
+    const MemberKeys* members = nullptr;
     // The file as it was opened (device and inode), to tell whether another
     // file has taken its name since.
     quint64 device = 0;
