@@ -77,35 +77,39 @@ QString outsideProblem(const QString& path, ReadProblem& kind)
     return {};
 }
 
-class Reader
+struct Reader
 {
-public:
-    Reader(qint64 workBound, const std::atomic<bool>* cancel) : m_budget{workBound, cancel} {}
-    ~Reader()
-    {
-        if (m_db)
-            sqlite3_close_v2(m_db);
-    }
+    Reader(qint64 workBound, const std::atomic<bool>* cancel) : budget{workBound, cancel} {}
+    ~Reader() { sqlite3_close_v2(db); }
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
     // Opens the file named by a URI or a path read-only; false on failure.
     bool open(const QByteArray& name)
     {
-        const int rc = sqlite3_open_v2(name.constData(), &m_db,
+        const int rc = sqlite3_open_v2(name.constData(), &db,
                                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX |
                                            SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_URI,
                                        nullptr);
         if (rc != SQLITE_OK) {
-            m_kind = ReadProblem::Damaged;
-            m_problem = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
-                             : QString::fromUtf8(sqlite3_errstr(rc));
+            kind = ReadProblem::Damaged;
+            problem =
+                db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
             return false;
         }
-        sqlite3_extended_result_codes(m_db, 1);
-        sqlite3_busy_timeout(m_db, 1000);
-        sqlite3_progress_handler(m_db, kStepsPerCall, onProgress, &m_budget);
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, 1000);
+        sqlite3_progress_handler(db, kStepsPerCall, onProgress, &budget);
         return true;
+    }
+
+    // The local database at path, by its absolute path; 3024 when it is
+    // missing.
+    bool openLocal(const QString& path)
+    {
+        if (!QFileInfo(path).isFile())
+            DaoErrors::fileNotFound(path);
+        return open(QFile::encodeName(QFileInfo(path).absoluteFilePath()));
     }
 
     // Runs a query with text parameters bound in order and hands every row to
@@ -114,7 +118,7 @@ public:
     bool rows(const QByteArray& sql, const QList<QByteArray>& parameters, Each each)
     {
         sqlite3_stmt* stmt = nullptr;
-        int rc = sqlite3_prepare_v2(m_db, sql.constData(), -1, &stmt, nullptr);
+        int rc = sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr);
         for (int i = 0; rc == SQLITE_OK && i < parameters.size(); ++i)
             rc = sqlite3_bind_text(stmt, i + 1, parameters[i].constData(),
                                    int(parameters[i].size()), SQLITE_TRANSIENT);
@@ -122,12 +126,18 @@ public:
             each(stmt);
             rc = SQLITE_OK;
         }
-        if (rc == SQLITE_DONE)
-            rc = SQLITE_OK;
-        if (rc != SQLITE_OK)
-            m_problem = describe(rc);
+        const bool ok = rc == SQLITE_OK || rc == SQLITE_DONE;
+        if (!ok && (rc & 0xff) == SQLITE_INTERRUPT) {
+            const bool stopped = budget.cancel && budget.cancel->load();
+            kind = stopped ? ReadProblem::Stopped : ReadProblem::TooMuchWork;
+            problem = stopped ? QStringLiteral("stopped")
+                              : QStringLiteral("reading it takes too much work");
+        } else if (!ok) {
+            kind = ReadProblem::Damaged;
+            problem = QString::fromUtf8(sqlite3_errmsg(db));
+        }
         sqlite3_finalize(stmt);
-        return rc == SQLITE_OK;
+        return ok;
     }
 
     // The first column of the query's row as a whole number; none for Null or
@@ -142,32 +152,15 @@ public:
         });
     }
 
-    QString problem() const { return m_problem; }
-    ReadProblem kind() const { return m_kind; }
-    void fail(ReadProblem kind, const QString& problem)
+    [[noreturn]] void raise(const QString& path) const
     {
-        m_kind = kind;
-        m_problem = problem;
-    }
-    int errorCode() const { return m_db ? sqlite3_extended_errcode(m_db) : SQLITE_ERROR; }
-
-private:
-    QString describe(int rc)
-    {
-        if ((rc & 0xff) == SQLITE_INTERRUPT) {
-            const bool stopped = m_budget.cancel && m_budget.cancel->load();
-            m_kind = stopped ? ReadProblem::Stopped : ReadProblem::TooMuchWork;
-            return stopped ? QStringLiteral("stopped")
-                           : QStringLiteral("reading it takes too much work");
-        }
-        m_kind = ReadProblem::Damaged;
-        return QString::fromUtf8(sqlite3_errmsg(m_db));
+        DaoErrors::fromSqlite(db ? sqlite3_extended_errcode(db) : SQLITE_ERROR, problem, path);
     }
 
-    sqlite3* m_db = nullptr;
-    Budget m_budget;
-    ReadProblem m_kind = ReadProblem::None;
-    QString m_problem;
+    sqlite3* db = nullptr;
+    Budget budget;
+    ReadProblem kind = ReadProblem::None;
+    QString problem;
 };
 
 } // namespace
@@ -189,7 +182,8 @@ TableCounts CountRowsReadOnly(const QString& path, const QStringList& tables, qi
                            "name = ?1 COLLATE NOCASE AND sql NOT LIKE 'CREATE VIRTUAL%'",
                            {tables[i].toUtf8()}, count);
         if (ok && count != 1) {
-            reader.fail(ReadProblem::NoTable, QStringLiteral("it has no table %1").arg(tables[i]));
+            reader.kind = ReadProblem::NoTable;
+            reader.problem = QStringLiteral("it has no table %1").arg(tables[i]);
             result.table = tables[i];
             ok = false;
         }
@@ -203,22 +197,18 @@ TableCounts CountRowsReadOnly(const QString& path, const QStringList& tables, qi
     }
     if (!ok) {
         result.counts.clear();
-        result.kind = reader.kind() == ReadProblem::None ? ReadProblem::Damaged : reader.kind();
-        result.problem = reader.problem();
-        if (result.problem.isEmpty())
-            result.problem = QStringLiteral("it cannot be read");
+        result.kind = reader.kind;
+        result.problem = reader.problem;
     }
     return result;
 }
 
 QList<LogMarks> ReadTransactionLog(const QString& localPath)
 {
-    if (!QFileInfo(localPath).isFile())
-        DaoErrors::fileNotFound(localPath);
     Reader reader(kReadingWorkBound, nullptr);
     QList<LogMarks> marks;
     const bool ok =
-        reader.open(QFile::encodeName(QFileInfo(localPath).absoluteFilePath())) &&
+        reader.openLocal(localPath) &&
         reader.rows("SELECT substr(date_replication, 1, 10), CAST(cand_id_end AS INTEGER), "
                     "CAST(test_id_end AS INTEGER), CAST(qtm_id_end AS INTEGER) FROM "
                     "tblTransactionLog ORDER BY CAST(tr_id AS INTEGER)",
@@ -233,18 +223,16 @@ QList<LogMarks> ReadTransactionLog(const QString& localPath)
                         marks << row;
                     });
     if (!ok)
-        DaoErrors::fromSqlite(reader.errorCode(), reader.problem(), localPath);
+        reader.raise(localPath);
     return marks;
 }
 
 GreatestIds GreatestLocalIds(const QString& localPath, const QString& packagePath, qint64 workBound,
                              const std::atomic<bool>* cancel)
 {
-    if (!QFileInfo(localPath).isFile())
-        DaoErrors::fileNotFound(localPath);
     Reader reader(workBound, cancel);
     bool ok =
-        reader.open(QFile::encodeName(QFileInfo(localPath).absoluteFilePath())) &&
+        reader.openLocal(localPath) &&
         reader.rows("ATTACH ?1 AS package", {ReadOnlyUri(packagePath, true)}, [](sqlite3_stmt*) {});
     GreatestIds ids;
     const auto greatest = [&](const QByteArray& sql, std::optional<qint64>& id) {
@@ -266,7 +254,7 @@ GreatestIds GreatestLocalIds(const QString& localPath, const QString& packagePat
              "t.total_answered IS p.total_answered AND t.score IS p.score AND t.Type IS p.Type",
              ids.qtm);
     if (!ok)
-        DaoErrors::fromSqlite(reader.errorCode(), reader.problem(), packagePath);
+        reader.raise(packagePath);
     return ids;
 }
 
