@@ -6,15 +6,6 @@
 #include <cmath>
 #include <numeric>
 
-namespace {
-
-bool SameValue(const QVariant& a, const QVariant& b)
-{
-    return a.typeId() == b.typeId() && a == b;
-}
-
-} // namespace
-
 void MemberKeys::addStored(const QVariant& value)
 {
     m_stored.emplace_back(m_numbers.size(), value);
@@ -34,11 +25,8 @@ void MemberKeys::finish()
     // Keys stored otherwise: whole numbers by value, the rest after them in
     // the order met.
     std::vector<char> whole(n, 1);
-    std::vector<QVariant> values(n);
-    for (const auto& [pos, value] : m_stored) {
+    for (const auto& [pos, value] : m_stored)
         whole[pos] = ReadNumber(value).whole.has_value();
-        values[pos] = value;
-    }
     std::vector<size_t> order(n);
     std::iota(order.begin(), order.end(), size_t(0));
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -47,22 +35,19 @@ void MemberKeys::finish()
         return whole[a] && m_numbers[a] < m_numbers[b];
     });
 
-    std::vector<char> stored(n, 0);
-    for (const auto& entry : m_stored)
-        stored[entry.first] = 1;
     std::vector<qint64> numbers(n);
-    std::vector<std::pair<size_t, QVariant>> storedKeys;
-    storedKeys.reserve(m_stored.size());
+    std::vector<std::pair<size_t, QVariant>> stored;
+    stored.reserve(m_stored.size());
     m_whole = 0;
     for (size_t i = 0; i < n; ++i) {
         const size_t from = order[i];
         numbers[i] = m_numbers[from];
-        if (stored[from])
-            storedKeys.emplace_back(i, values[from]);
-        m_whole += whole[from] ? 1 : 0;
+        if (const qint64 index = storedIndex(from); index >= 0)
+            stored.emplace_back(i, m_stored[size_t(index)].second);
+        m_whole += whole[from];
     }
     m_numbers = std::move(numbers);
-    m_stored = std::move(storedKeys);
+    m_stored = std::move(stored);
 }
 
 qint64 MemberKeys::storedIndex(size_t pos) const
@@ -73,11 +58,6 @@ qint64 MemberKeys::storedIndex(size_t pos) const
     return it != m_stored.end() && it->first == pos ? qint64(it - m_stored.begin()) : -1;
 }
 
-bool MemberKeys::isWhole(size_t pos) const
-{
-    return pos < m_whole;
-}
-
 QVariant MemberKeys::key(size_t pos) const
 {
     const qint64 index = storedIndex(pos);
@@ -86,15 +66,16 @@ QVariant MemberKeys::key(size_t pos) const
 
 qint64 MemberKeys::occurrence(size_t pos) const
 {
+    // The whole numbers come first, in ascending order: only the members
+    // before pos of the same kind can have its key.
     const QVariant self = key(pos);
+    const bool whole = pos < m_whole;
     qint64 count = 0;
-    for (size_t q = pos; q-- > 0;) {
-        if (isWhole(pos) && (!isWhole(q) || m_numbers[q] != m_numbers[pos]))
+    for (size_t q = pos; q-- > (whole ? 0 : m_whole);) {
+        if (whole && m_numbers[q] != m_numbers[pos])
             break;
-        if (!isWhole(pos) && isWhole(q))
-            break;
-        if (SameValue(key(q), self))
-            ++count;
+        const QVariant other = key(q);
+        count += other.typeId() == self.typeId() && other == self;
     }
     return count;
 }

@@ -47,7 +47,6 @@ public:
 
 private:
     qint64 storedIndex(size_t pos) const;
-    bool isWhole(size_t pos) const;
 
     // One slot per member: the integer, or for a stored key the whole number
     // it stands for (0 when none).
