@@ -16,23 +16,6 @@ void DaoErrors::notADatabase(const QString& path)
                    QStringLiteral("Unrecognized database format '%1'.").arg(path));
 }
 
-void DaoErrors::locked(const QString& path)
-{
-    throw AppError(ErrNo::DbLocked,
-                   QStringLiteral("Couldn't use '%1'; the database is currently locked by "
-                                  "another program.")
-                       .arg(path));
-}
-
-void DaoErrors::noSuchTable(const QString& name)
-{
-    throw AppError(ErrNo::DbNoSuchTable,
-                   QStringLiteral("The database engine cannot find the input table or query "
-                                  "'%1'. Make sure it exists and that its name is spelled "
-                                  "correctly.")
-                       .arg(name));
-}
-
 void DaoErrors::itemNotFound(const QString& name)
 {
     throw AppError(ErrNo::DbItemNotFound,
@@ -80,6 +63,23 @@ void DaoErrors::fileReplaced(const QString& path)
 }
 
 namespace {
+
+[[noreturn]] void locked(const QString& path)
+{
+    throw AppError(ErrNo::DbLocked,
+                   QStringLiteral("Couldn't use '%1'; the database is currently locked by "
+                                  "another program.")
+                       .arg(path));
+}
+
+[[noreturn]] void noSuchTable(const QString& name)
+{
+    throw AppError(ErrNo::DbNoSuchTable,
+                   QStringLiteral("The database engine cannot find the input table or query "
+                                  "'%1'. Make sure it exists and that its name is spelled "
+                                  "correctly.")
+                       .arg(name));
+}
 
 // A name SQLite's message qualifies with a word and a dot ("s.score"), without
 // them.

@@ -7,8 +7,6 @@
 namespace DaoErrors {
 [[noreturn]] void fileNotFound(const QString& path);  // 3024
 [[noreturn]] void notADatabase(const QString& path);  // 3343
-[[noreturn]] void locked(const QString& path);        // 3260
-[[noreturn]] void noSuchTable(const QString& name);   // 3078
 [[noreturn]] void itemNotFound(const QString& name);  // 3265
 [[noreturn]] void objectClosed();                     // 3420
 [[noreturn]] void updateWithoutAddNew();              // 3020

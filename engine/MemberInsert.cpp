@@ -19,26 +19,6 @@ constexpr size_t kChunk = 16384;
 // The progress is told at most this often (milliseconds), and at the end.
 constexpr qint64 kProgressEveryMs = 40;
 
-// Prepares sql with double-quoted texts taken for identifiers only, so that a
-// missing column is reported instead of being read as a text.
-std::unique_ptr<Statement> PrepareStrict(const std::shared_ptr<Connection>& connection,
-                                         const QString& sql)
-{
-    int previous = 1;
-    sqlite3_db_config(connection->db, SQLITE_DBCONFIG_DQS_DML, -1, &previous);
-    sqlite3_db_config(connection->db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    const auto restore = qScopeGuard(
-        [&] { sqlite3_db_config(connection->db, SQLITE_DBCONFIG_DQS_DML, previous, nullptr); });
-    return std::make_unique<Statement>(connection, sql);
-}
-
-void BindText(Statement& statement, int parameter, const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text(statement.handle(), parameter, utf8.constData(), int(utf8.size()),
-                      SQLITE_TRANSIENT);
-}
-
 // The key column is the table's whole primary key (the rowid of most
 // tables): its keys are unique and found through the key's own index. Asked
 // of SQLite's column metadata, without a query.
@@ -68,23 +48,19 @@ bool KeyIsPrimaryKey(const Connection& connection, const QString& schema,
 bool KeyIndexed(const std::shared_ptr<Connection>& connection, const QString& schema,
                 const MemberSource& source)
 {
-    Statement primary(connection,
-                      QStringLiteral("SELECT 1 FROM pragma_table_info(?1, ?2) WHERE pk = 1 AND "
-                                     "name = ?3 COLLATE NOCASE"));
-    Statement indexed(connection,
-                      QStringLiteral("SELECT 1 FROM pragma_index_list(?1, ?2) AS il, "
-                                     "pragma_index_info(il.name, ?2) AS ii WHERE ii.seqno = 0 "
-                                     "AND ii.name = ?3 COLLATE NOCASE"));
-    for (Statement* query : {&primary, &indexed}) {
-        BindText(*query, 1, source.table);
-        BindText(*query, 2, schema);
-        BindText(*query, 3, source.keyColumn);
-        const bool found = query->step();
-        query->reset();
-        if (found)
-            return true;
-    }
-    return false;
+    Statement query(connection,
+                    QStringLiteral("SELECT 1 FROM pragma_table_info(?1, ?2) WHERE pk = 1 AND "
+                                   "name = ?3 COLLATE NOCASE UNION ALL "
+                                   "SELECT 1 FROM pragma_index_list(?1, ?2) AS il, "
+                                   "pragma_index_info(il.name, ?2) AS ii WHERE ii.seqno = 0 "
+                                   "AND ii.name = ?3 COLLATE NOCASE"));
+    // The texts outlive the statement's run.
+    query.bind(1, source.table);
+    query.bind(2, schema);
+    query.bind(3, source.keyColumn);
+    const bool found = query.step();
+    query.reset();
+    return found;
 }
 
 // qtm_members(first, stop): the members at positions first .. stop - 1 as
@@ -297,7 +273,14 @@ InsertedMembers InsertMembers(const std::shared_ptr<Connection>& targetConnectio
     const QString insert = QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM ")
                                .arg(quoted(targetTable), targets.join(u','), values.join(u','));
     const auto prepare = [&](const QString& sql) {
-        std::unique_ptr<Statement> statement = PrepareStrict(targetConnection, sql);
+        // Double-quoted texts are taken for identifiers only, so that a
+        // missing column is reported instead of being read as a text.
+        int previous = 1;
+        sqlite3_db_config(target.db, SQLITE_DBCONFIG_DQS_DML, -1, &previous);
+        sqlite3_db_config(target.db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+        const auto restore = qScopeGuard(
+            [&] { sqlite3_db_config(target.db, SQLITE_DBCONFIG_DQS_DML, previous, nullptr); });
+        auto statement = std::make_unique<Statement>(targetConnection, sql);
         int parameter = 0;
         for (const ColumnCopy& column : columns) {
             if (column.kind == ColumnCopy::Constant)

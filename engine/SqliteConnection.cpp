@@ -187,8 +187,7 @@ void Connection::close()
 {
     if (!db)
         return;
-    const QSet<Statement*> live = statements;
-    for (Statement* statement : live)
+    for (Statement* statement : std::as_const(statements))
         statement->finalize();
     statements.clear();
     // A transaction still open is rolled back; a failure is logged, as
@@ -261,13 +260,10 @@ void Connection::detachOutsideTransaction()
     }
 }
 
-void Connection::raise(int rc) const
+void Connection::raise(int rc, QString message) const
 {
-    raise(rc, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)));
-}
-
-void Connection::raise(int rc, const QString& message) const
-{
+    if (message.isEmpty())
+        message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     DaoErrors::fromSqlite(rc, message, path);
 }
 

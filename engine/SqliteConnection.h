@@ -90,9 +90,9 @@ struct Connection
     // SQLite's result code.
     int execNoWait(const char* sql);
 
-    // Raises the engine error for a failed SQLite call on this handle.
-    [[noreturn]] void raise(int rc) const;
-    [[noreturn]] void raise(int rc, const QString& message) const;
+    // Raises the engine error for a failed SQLite call on this handle, with
+    // SQLite's message unless another one is given.
+    [[noreturn]] void raise(int rc, QString message = {}) const;
 };
 
 // A prepared statement owned by a connection: finalized by its destructor or
