@@ -1,9 +1,7 @@
 #include "engine/MemberInsert.h"
 
 #include "platform/FileSystem.h"
-#include "runtime/AppError.h"
 
-#include "engine/MemberKeys.h"
 #include "engine/SqliteConnection.h"
 
 #include <QElapsedTimer>

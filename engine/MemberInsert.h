@@ -13,22 +13,23 @@
 // snapshot of the source.
 
 #include "engine/DaoEngine.h"
+#include "engine/MemberKeys.h"
 
 #include <QList>
 #include <functional>
 #include <memory>
 
 struct Connection;
-class MemberKeys;
 
+// A set as it is kept.
 struct MemberSource
 {
     std::shared_ptr<Connection> connection;
-    QString table;     // the table or view, unquoted
-    QString keyColumn; // the id column, unquoted; empty for a set only appended to
-    bool numericKey;   // the key column keeps numbers as numbers (numeric affinity)
-    const MemberKeys& members;
-    QStringList columns; // the table's columns
+    QString table;          // the table or view, unquoted
+    QString keyColumn;      // the id column, unquoted; empty for a set only appended to
+    bool numericKey = true; // the key column keeps numbers as numbers (numeric affinity)
+    QStringList columns;    // the table's columns
+    MemberKeys members;
 };
 
 struct InsertedMembers

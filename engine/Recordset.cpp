@@ -1,11 +1,9 @@
 #include "engine/DaoEngine.h"
 
-#include "runtime/AppError.h"
 #include "runtime/VariantConvert.h"
 
 #include "engine/DaoErrors.h"
 #include "engine/MemberInsert.h"
-#include "engine/MemberKeys.h"
 #include "engine/SqliteConnection.h"
 
 #include <QMap>
@@ -65,21 +63,13 @@ QString ColumnNamed(const QStringList& columns, const QString& name)
 
 } // namespace
 
-struct Recordset::Impl
+struct Recordset::Impl : MemberSource
 {
-    std::shared_ptr<Connection> connection;
-    QString table;          // unquoted
-    QString keyColumn;      // unquoted; empty for a set only appended to
-    bool numericKey = true; // the id column keeps numbers as numbers
-    QStringList names;      // the table's columns
-
-    MemberKeys members;
     // Once AppendFrom has put the members into a table: the id of the last
     // one that went in.
     std::optional<QVariant> lastCopied;
 
-    bool adding = false;
-    QMap<QString, QVariant> pending; // the row being added, by column
+    std::optional<QMap<QString, QVariant>> pending; // the row being added, by column
 
     void collect(std::optional<qint64> mark)
     {
@@ -128,10 +118,10 @@ Recordset::Recordset(std::shared_ptr<Connection> connection, const QString& tabl
 {
     d->connection = std::move(connection);
     d->table = table;
-    d->names = ColumnsOf(d->connection, table);
+    d->columns = ColumnsOf(d->connection, table);
     if (idColumn.isEmpty())
         return;
-    d->keyColumn = ColumnNamed(d->names, idColumn);
+    d->keyColumn = ColumnNamed(d->columns, idColumn);
     d->collect(mark);
 }
 
@@ -162,26 +152,25 @@ QVariant Recordset::FirstKeyOutside(qint64 low, qint64 high) const
 void Recordset::AddNew()
 {
     d->connection->ensureOpen();
-    d->adding = true;
-    d->pending.clear();
+    d->pending.emplace();
 }
 
 void Recordset::Collect(const QString& name, const QVariant& value)
 {
     d->connection->ensureOpen();
-    const QString column = ColumnNamed(d->names, name);
-    if (!d->adding)
+    const QString column = ColumnNamed(d->columns, name);
+    if (!d->pending)
         DaoErrors::updateWithoutAddNew();
-    d->pending.insert(column, value);
+    d->pending->insert(column, value);
 }
 
 void Recordset::Update()
 {
     d->connection->ensureOpen();
-    if (!d->adding)
+    if (!d->pending)
         DaoErrors::updateWithoutAddNew();
     QStringList columns, marks;
-    for (auto it = d->pending.cbegin(); it != d->pending.cend(); ++it) {
+    for (auto it = d->pending->cbegin(); it != d->pending->cend(); ++it) {
         columns << quoted(it.key());
         marks << QStringLiteral("?");
     }
@@ -191,23 +180,19 @@ void Recordset::Update()
                : QStringLiteral(" (%1) VALUES (%2)").arg(columns.join(u','), marks.join(u','));
     Statement insert(d->connection, sql);
     int parameter = 0;
-    for (const QVariant& value : std::as_const(d->pending))
+    for (const QVariant& value : std::as_const(*d->pending))
         insert.bind(++parameter, value);
     insert.step();
     insert.reset();
-    d->adding = false;
-    d->pending.clear();
+    d->pending.reset();
 }
 
 qint64 Recordset::AppendFrom(Recordset& source, const QList<ColumnCopy>& columns,
                              const std::function<void(qint64)>& onRow)
 {
-    Impl& from = *source.d;
-    const MemberSource members{from.connection, from.table,   from.keyColumn,
-                               from.numericKey, from.members, from.names};
     const InsertedMembers inserted =
-        InsertMembers(d->connection, d->table, members, columns, onRow);
-    from.lastCopied = inserted.lastKey;
+        InsertMembers(d->connection, d->table, *source.d, columns, onRow);
+    source.d->lastCopied = inserted.lastKey;
     return inserted.appended;
 }
 

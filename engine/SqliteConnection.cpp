@@ -1,7 +1,6 @@
 #include "engine/SqliteConnection.h"
 
 #include "engine/DaoErrors.h"
-#include "engine/MemberInsert.h"
 
 #include <QDateTime>
 #include <QDir>
