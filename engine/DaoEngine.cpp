@@ -7,7 +7,6 @@
 #include "runtime/AppError.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QScopeGuard>
 #include <cerrno>
 #include <cstring>

@@ -8,9 +8,9 @@
 // ascending order are walked in chunks: a chunk whose keys have no gaps is
 // selected by its range of keys alone, any other by joining its keys, which
 // the table-valued function qtm_members(first, stop) gives as (pos, id) rows
-// straight from memory. Other keys (texts, reals) go
-// in one statement over all the keys. All of it is one change, read from one
-// snapshot of the source.
+// straight from memory. Other keys (texts, reals) go in one statement over
+// all the keys. All of it is one change, read from one snapshot of the
+// source.
 
 #include "engine/DaoEngine.h"
 #include "engine/MemberKeys.h"

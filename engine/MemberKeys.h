@@ -2,18 +2,15 @@
 
 // The members of a set: the key of each of its rows, in the set's order.
 //
-// A key is the row's id.
-// Ids are compared as numbers whatever the column's declared type or the
-// value's storage class: a text "13" is 13 and comes after 9. A key stored as
-// an integer is kept as that number (8 bytes a row); any other key (a text,
-// a real, a blob) is also kept as it is stored, so that its row can be found
-// again by that exact value. Keys that are whole numbers sort by value; the
-// others (fractions, texts that are no number, blobs, numbers beyond 64
-// bits) come after them, in the order met.
+// A key is the row's id. Ids are compared as numbers whatever the column's
+// declared type or the value's storage class: a text "13" is 13 and comes
+// after 9. A key stored as an integer is kept as that number (8 bytes a row);
+// any other key (a text, a real, a blob) is also kept as it is stored, so
+// that its row can be found again by that exact value. Keys that are whole
+// numbers sort by value; the others (fractions, texts that are no number,
+// blobs, numbers beyond 64 bits) come after them, in the order met.
 
 #include <QVariant>
-#include <cstdint>
-#include <optional>
 #include <utility>
 #include <vector>
 

@@ -30,13 +30,10 @@ namespace {
 bool NumericAffinity(const char* declaredType)
 {
     const QString type = QString::fromUtf8(declaredType ? declaredType : "").toUpper();
-    if (type.contains(QLatin1String("INT")))
-        return true;
-    if (type.isEmpty() || type.contains(QLatin1String("CHAR")) ||
-        type.contains(QLatin1String("CLOB")) || type.contains(QLatin1String("TEXT")) ||
-        type.contains(QLatin1String("BLOB")))
-        return false;
-    return true;
+    return type.contains(QLatin1String("INT")) ||
+           !(type.isEmpty() || type.contains(QLatin1String("CHAR")) ||
+             type.contains(QLatin1String("CLOB")) || type.contains(QLatin1String("TEXT")) ||
+             type.contains(QLatin1String("BLOB")));
 }
 
 // The columns of a table, as SELECT * gives them; 3078 when there is no such
