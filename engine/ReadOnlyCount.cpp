@@ -187,13 +187,10 @@ TableCounts CountRowsReadOnly(const QString& path, const QStringList& tables, qi
             result.table = tables[i];
             ok = false;
         }
-        if (ok) {
-            QString name = tables[i];
-            name.replace(QLatin1Char('"'), QLatin1String("\"\""));
-            ok = reader.number("SELECT count(*) FROM main.\"" + name.toUtf8() + '"', {}, count);
-            if (ok)
-                result.counts << count.value_or(0);
-        }
+        ok = ok &&
+             reader.number("SELECT count(*) FROM main." + quoted(tables[i]).toUtf8(), {}, count);
+        if (ok)
+            result.counts << count.value_or(0);
     }
     if (!ok) {
         result.counts.clear();
@@ -209,19 +206,16 @@ QList<LogMarks> ReadTransactionLog(const QString& localPath)
     QList<LogMarks> marks;
     const bool ok =
         reader.openLocal(localPath) &&
-        reader.rows("SELECT substr(date_replication, 1, 10), CAST(cand_id_end AS INTEGER), "
-                    "CAST(test_id_end AS INTEGER), CAST(qtm_id_end AS INTEGER) FROM "
-                    "tblTransactionLog ORDER BY CAST(tr_id AS INTEGER)",
-                    {}, [&](sqlite3_stmt* stmt) {
-                        LogMarks row;
-                        const auto* day =
-                            reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-                        row.day = day ? QString::fromUtf8(day) : QString();
-                        row.candidate = sqlite3_column_int64(stmt, 1);
-                        row.test = sqlite3_column_int64(stmt, 2);
-                        row.qtm = sqlite3_column_int64(stmt, 3);
-                        marks << row;
-                    });
+        reader.rows(
+            "SELECT substr(date_replication, 1, 10), CAST(cand_id_end AS INTEGER), "
+            "CAST(test_id_end AS INTEGER), CAST(qtm_id_end AS INTEGER) FROM "
+            "tblTransactionLog ORDER BY CAST(tr_id AS INTEGER)",
+            {}, [&](sqlite3_stmt* stmt) {
+                marks << LogMarks{
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))),
+                    sqlite3_column_int64(stmt, 1), sqlite3_column_int64(stmt, 2),
+                    sqlite3_column_int64(stmt, 3)};
+            });
     if (!ok)
         reader.raise(localPath);
     return marks;
