@@ -239,9 +239,8 @@ InsertedMembers InsertMembers(const std::shared_ptr<Connection>& targetConnectio
 
     // The chunks make one change, read from one snapshot of the source.
     target.exec(QStringLiteral("SAVEPOINT qtm_append"));
-    bool released = false;
-    const auto undo = qScopeGuard([&] {
-        if (!released && target.db)
+    auto undo = qScopeGuard([&] {
+        if (target.db)
             sqlite3_exec(target.db, "ROLLBACK TO qtm_append; RELEASE qtm_append", nullptr, nullptr,
                          nullptr);
     });
@@ -389,6 +388,6 @@ InsertedMembers InsertMembers(const std::shared_ptr<Connection>& targetConnectio
     if (result.appended > 0 && onRow)
         onRow(result.appended);
     target.exec(QStringLiteral("RELEASE qtm_append"));
-    released = true;
+    undo.dismiss();
     return result;
 }
